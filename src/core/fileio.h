@@ -1,0 +1,37 @@
+// Whole-file reading and replacing writes. Every write that replaces a file goes to a
+// temporary file beside it, is flushed to disk and renamed over the target, so a failure
+// (disk full, power cut) leaves the old file or the new one, never a half-written one.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/result.h"
+
+namespace orvel {
+
+// The bytes of a regular file; a folder, a dangling link or an unreadable file is an error
+// whose text is the operating system's reason.
+Result<std::vector<uint8_t>> read_file(const std::filesystem::path& path);
+
+// Writes `bytes` to `tmp_path`, flushes it (fsync) and renames it over `path`. On failure the
+// temporary file is removed and `path` is untouched. The error text is the system's reason.
+Result<void> write_file_replacing(const std::filesystem::path& path,
+                                  std::span<const uint8_t> bytes,
+                                  const std::filesystem::path& tmp_path);
+// As above with the temporary file `path` + ".tmp".
+Result<void> write_file_replacing(const std::filesystem::path& path,
+                                  std::span<const uint8_t> bytes);
+inline Result<void> write_file_replacing(const std::filesystem::path& path, std::string_view text) {
+  return write_file_replacing(
+      path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
+
+// The operating system's text for errno `err` (as std::strerror gives it).
+std::string os_error_text(int err);
+
+}  // namespace orvel

@@ -1,0 +1,38 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/checksum.h"
+#include "core/fileio.h"
+
+namespace fs = std::filesystem;
+
+namespace orvel {
+
+TEST(Checksum, KnownValues) {
+  const std::string s = "123456789";
+  std::span<const uint8_t> b(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+  EXPECT_EQ(crc32(b), 0xCBF43926u);
+  EXPECT_EQ(crc32(b.subspan(4), crc32(b.first(4))), 0xCBF43926u);
+  EXPECT_EQ(adler32(b), 0x091E01DEu);
+}
+
+TEST(FileIo, ReplacingWriteKeepsOldFileOnFailure) {
+  fs::path dir = fs::temp_directory_path() / ("orvel_fileio_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::path target = dir / "db.json";
+  ASSERT_TRUE(write_file_replacing(target, std::string_view("old")).has_value());
+  // A folder where the temporary file should go makes the write fail.
+  fs::create_directory(dir / "db.json.tmp");
+  auto r = write_file_replacing(target, std::string_view("new"));
+  EXPECT_FALSE(r.has_value());
+  auto back = read_file(target);
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(std::string(back->begin(), back->end()), "old");
+  EXPECT_FALSE(read_file(dir).has_value());
+  EXPECT_FALSE(read_file(dir / "missing").has_value());
+  fs::remove_all(dir);
+}
+
+}  // namespace orvel
