@@ -1,0 +1,113 @@
+#include "library/paths.h"
+
+#include "core/names.h"
+#include "core/text.h"
+#include "core/unicode.h"
+#include "library/records.h"
+
+namespace orvel {
+
+namespace {
+
+// The path as UTF-8-or-not bytes, the form the name helpers take.
+std::string path_bytes(const std::filesystem::path& p) {
+#ifdef _WIN32
+  auto u8 = p.u8string();
+  return std::string(reinterpret_cast<const char*>(u8.data()), u8.size());
+#else
+  return p.native();
+#endif
+}
+
+// The last component, both separators counting on every platform (stored Windows paths are
+// read on other systems too); a trailing separator is ignored.
+std::string_view file_name_of(std::string_view p) {
+  while (!p.empty() && (p.back() == '/' || p.back() == '\\')) p.remove_suffix(1);
+  size_t cut = p.find_last_of("/\\");
+  std::string_view f = cut == std::string_view::npos ? p : p.substr(cut + 1);
+#ifdef _WIN32
+  if (cut == std::string_view::npos && f.size() >= 2 && f[1] == ':') f.remove_prefix(2);
+#endif
+  return f;
+}
+
+}  // namespace
+
+DataPaths make_data_paths(const std::filesystem::path& data_dir) {
+  DataPaths p;
+  p.data_dir = data_dir;
+  p.roms_dir = data_dir / "roms";
+  p.hacks_dir = data_dir / "hacks";
+  p.covers_dir = data_dir / "covers";
+  p.attachments_dir = data_dir / "attachments";
+  p.saves_dir = data_dir / "saves";
+  p.emulators_dir = data_dir / "emulatoren";
+  p.tmp_dir = data_dir / "tmp";
+  p.dats_dir = data_dir / "dats";
+  p.db_json = data_dir / "db.json";
+  return p;
+}
+
+std::string path_stem(const std::filesystem::path& path) {
+  std::string bytes = path_bytes(path);
+  std::string_view f = file_name_of(bytes);
+  if (f.empty() || f == "." || f == "..") return "ROM";
+  size_t dot = f.rfind('.');
+  std::string_view stem = (dot == std::string_view::npos || dot == 0) ? f : f.substr(0, dot);
+  if (!is_valid_utf8(stem)) return "ROM";
+  return std::string(stem);
+}
+
+std::string_view default_extension(System system) {
+  switch (system) {
+    case System::Snes:
+      return "sfc";
+    case System::N64:
+      return "z64";
+    case System::Nes:
+      return "nes";
+    case System::Gb:
+      return "gb";
+    case System::Gba:
+      return "gba";
+    case System::Ps1:
+      return "bin";
+    case System::Psp:
+      return "iso";
+    case System::Md:
+      return "md";
+    case System::Sms:
+      return "sms";
+    case System::Nds:
+      return "nds";
+  }
+  return "sfc";
+}
+
+std::string storage_extension(const std::filesystem::path& path, System system) {
+  std::string e = lower_extension(path_bytes(path));
+  if (!e.empty()) return e;
+  return std::string(default_extension(system));
+}
+
+std::string save_file_name(uint64_t id, const std::filesystem::path& path) {
+  std::string bytes = path_bytes(path);
+  std::string e = lower_extension(bytes);
+  std::string s = sanitize_file_name(path_stem(path));
+  if (!e.empty()) return fmt("{}__{}.{}", id, s, e);
+  return fmt("{}__{}", id, s);
+}
+
+bool is_plain_file_name(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  if (name.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos) return false;
+  return !std::filesystem::path(name).has_root_path();
+}
+
+std::optional<std::filesystem::path> join_path(const std::filesystem::path& dir,
+                                               std::string_view name) {
+  if (!is_plain_file_name(name)) return std::nullopt;
+  return dir / std::filesystem::path(name);
+}
+
+}  // namespace orvel

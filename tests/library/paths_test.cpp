@@ -1,0 +1,71 @@
+#include "library/paths.h"
+
+#include <gtest/gtest.h>
+
+namespace orvel {
+namespace {
+
+TEST(DataPaths, TenPathsUnderTheDataFolder) {
+  DataPaths p = make_data_paths("/x/RomDatenbank");
+  EXPECT_EQ(p.data_dir, "/x/RomDatenbank");
+  EXPECT_EQ(p.roms_dir, "/x/RomDatenbank/roms");
+  EXPECT_EQ(p.hacks_dir, "/x/RomDatenbank/hacks");
+  EXPECT_EQ(p.covers_dir, "/x/RomDatenbank/covers");
+  EXPECT_EQ(p.attachments_dir, "/x/RomDatenbank/attachments");
+  EXPECT_EQ(p.saves_dir, "/x/RomDatenbank/saves");
+  EXPECT_EQ(p.emulators_dir, "/x/RomDatenbank/emulatoren");
+  EXPECT_EQ(p.tmp_dir, "/x/RomDatenbank/tmp");
+  EXPECT_EQ(p.dats_dir, "/x/RomDatenbank/dats");
+  EXPECT_EQ(p.db_json, "/x/RomDatenbank/db.json");
+}
+
+TEST(PathStem, Cases) {
+  struct Case {
+    const char* path;
+    const char* stem;
+  } cases[] = {
+      {"a.b.sfc", "a.b"},     {"readme", "readme"},
+      {".hidden", ".hidden"}, {"/roms/Zelda(E).SRM", "Zelda(E)"},
+      {"name.", "name"},      {"", "ROM"},
+      {"/", "ROM"},           {"dir/..", "ROM"},
+      {"dir/sub/", "sub"},    {"D:\\Spiele\\Demo.gba", "Demo"},
+      {"bad\xff.sav", "ROM"}, {"Pokémon.gb", "Pokémon"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(path_stem(c.path), c.stem) << c.path;
+}
+
+TEST(StorageExtension, LowerCasedOrTheSystemDefault) {
+  EXPECT_EQ(storage_extension("/a/Game.SMC", System::Snes), "smc");
+  EXPECT_EQ(storage_extension("/a/Sonic.SMD", System::Md), "smd");
+  EXPECT_EQ(storage_extension("/a/game", System::Gba), "gba");
+  EXPECT_EQ(storage_extension("/a/game.", System::Snes), "sfc");
+  const char* defaults[] = {"sfc", "z64", "nes", "gb", "gba", "bin", "iso", "md", "sms", "nds"};
+  for (System s : ALL_SYSTEMS) EXPECT_EQ(storage_extension("x", s), defaults[static_cast<int>(s)]);
+}
+
+TEST(SaveFileName, Cases) {
+  EXPECT_EQ(save_file_name(17, "/s/Zelda(E).SRM"), "17__Zelda_E_.srm");
+  EXPECT_EQ(save_file_name(3, "/s/My Game.sav"), "3__My Game.sav");
+  EXPECT_EQ(save_file_name(5, "/s/readme"), "5__readme");
+  EXPECT_EQ(save_file_name(5, "/s/.hidden"), "5__.hidden");
+  EXPECT_EQ(save_file_name(9, "/s/Pokémon.sav"), "9__Pok_mon.sav");
+  EXPECT_EQ(save_file_name(12, "/s/\xff\xfe.sav"), "12__ROM.sav");
+}
+
+// A name from db.json may come from a backup or another folder; only one plain file name
+// may become a path, so nothing outside the data folder can be opened or removed.
+TEST(JoinPath, OnlyPlainFileNamesBecomePaths) {
+  EXPECT_EQ(join_path("/d/saves", "17__x.srm"), std::filesystem::path("/d/saves/17__x.srm"));
+  EXPECT_EQ(join_path("/d/saves", ".hidden"), std::filesystem::path("/d/saves/.hidden"));
+  EXPECT_EQ(join_path("/d/saves", "a..b"), std::filesystem::path("/d/saves/a..b"));
+  const char* refused[] = {"",      ".",     "..",    "../db.json", "/etc/passwd",
+                           "sub/x", "..\\x", "C:\\x", "a/"};
+  for (const char* n : refused) {
+    EXPECT_FALSE(join_path("/d/saves", n)) << n;
+    EXPECT_FALSE(is_plain_file_name(n)) << n;
+  }
+  EXPECT_FALSE(join_path("/d/saves", std::string_view("a\0b", 3)));
+}
+
+}  // namespace
+}  // namespace orvel
