@@ -1,0 +1,84 @@
+#ifndef _WIN32
+#include "platform/process.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+extern char** environ;
+
+namespace orvel {
+
+ChildProcess& ChildProcess::operator=(ChildProcess&& o) noexcept {
+  if (this != &o) {
+    if (valid()) detach();
+    native_ = o.native_;
+    o.native_ = -1;
+  }
+  return *this;
+}
+
+ChildProcess::~ChildProcess() {
+  if (valid()) detach();
+}
+
+std::optional<int> ChildProcess::wait() {
+  if (!valid()) return std::nullopt;
+  pid_t pid = static_cast<pid_t>(native_);
+  native_ = -1;
+  int status = 0;
+  pid_t r;
+  do {
+    r = ::waitpid(pid, &status, 0);
+  } while (r < 0 && errno == EINTR);
+  if (r != pid || !WIFEXITED(status)) return std::nullopt;
+  return WEXITSTATUS(status);
+}
+
+void ChildProcess::detach() {
+  if (!valid()) return;
+  pid_t pid = static_cast<pid_t>(native_);
+  native_ = -1;
+  // A child that nobody waits for stays a zombie until its parent ends; a small thread
+  // that waits for it keeps the process table clean.
+  try {
+    std::thread([pid] {
+      int status = 0;
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+  } catch (...) {
+    // Without a thread the child is reaped when this program ends.
+  }
+}
+
+std::expected<ChildProcess, std::string> start_process(
+    const std::filesystem::path& program, const std::vector<std::string>& args,
+    const std::optional<std::filesystem::path>& working_dir) {
+  std::vector<char*> argv;
+  argv.reserve(args.size() + 2);
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  if (int e = posix_spawn_file_actions_init(&actions); e != 0)
+    return std::unexpected(std::string(std::strerror(e)));
+  if (working_dir && !working_dir->empty()) {
+    if (int e = posix_spawn_file_actions_addchdir_np(&actions, working_dir->c_str()); e != 0) {
+      posix_spawn_file_actions_destroy(&actions);
+      return std::unexpected(std::string(std::strerror(e)));
+    }
+  }
+  pid_t pid = -1;
+  int e = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (e != 0) return std::unexpected(std::string(std::strerror(e)));
+  return ChildProcess(pid);
+}
+
+}  // namespace orvel
+#endif

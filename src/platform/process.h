@@ -1,0 +1,45 @@
+// Starting programs with an argument vector in a chosen working folder, and waiting for them.
+// One interface; the Linux implementation lives in linux/, the Windows one will sit behind
+// _WIN32.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvel {
+
+// A started child process. Move-only. A process that is neither waited for nor detached is
+// detached when the handle goes away, so no child is ever left unreaped.
+class ChildProcess {
+ public:
+  ChildProcess() = default;
+  explicit ChildProcess(long native) : native_(native) {}
+  ChildProcess(ChildProcess&& o) noexcept : native_(o.native_) { o.native_ = -1; }
+  ChildProcess& operator=(ChildProcess&& o) noexcept;
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+  ~ChildProcess();
+
+  bool valid() const { return native_ >= 0; }
+  long id() const { return native_; }
+
+  // Blocks until the process ends and releases it; its exit code, or none when the wait
+  // failed or it ended by a signal.
+  std::optional<int> wait();
+  // Lets the process run on; it is reaped in the background when it ends.
+  void detach();
+
+ private:
+  long native_ = -1;
+};
+
+// Starts `program` with `args` (argv[1..]; argv[0] is the program path), in `working_dir`
+// when given, with the standard streams inherited. Error: the system's text.
+std::expected<ChildProcess, std::string> start_process(
+    const std::filesystem::path& program, const std::vector<std::string>& args,
+    const std::optional<std::filesystem::path>& working_dir);
+
+}  // namespace orvel
