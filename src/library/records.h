@@ -15,11 +15,11 @@ namespace orvel {
 // One patch file inside a hack set.
 struct Hack {
   uint64_t id = 0;
-  std::string name;
-  std::string file;    // name inside the "hacks" folder
-  std::string format;  // "IPS", "UPS", "BPS", "PPF" or "xdelta"
-  std::string version;
-  std::string notes;
+  std::string name{};
+  std::string file{};    // name inside the "hacks" folder
+  std::string format{};  // "IPS", "UPS", "BPS", "PPF" or "xdelta"
+  std::string version{};
+  std::string notes{};
   bool enabled = true;
   uint8_t level = 0;  // indentation in the hack tree; operations keep it within 0..8
   bool hidden = false;
@@ -30,8 +30,8 @@ struct Hack {
 // A named, ordered list of hacks of one ROM.
 struct HackSet {
   uint64_t id = 0;
-  std::string name;
-  std::vector<Hack> hacks;
+  std::string name{};
+  std::vector<Hack> hacks{};
 
   bool operator==(const HackSet&) const = default;
 };
@@ -39,8 +39,8 @@ struct HackSet {
 // A file kept with a ROM.
 struct Attachment {
   uint64_t id = 0;
-  std::string name;  // display name (the added file's name)
-  std::string file;  // name inside the "attachments" folder
+  std::string name{};  // display name (the added file's name)
+  std::string file{};  // name inside the "attachments" folder
 
   bool operator==(const Attachment&) const = default;
 };
@@ -66,9 +66,9 @@ constexpr std::optional<SaveKind> save_kind_from_name(std::string_view name) {
 // A save file kept with a ROM.
 struct SaveGame {
   uint64_t id = 0;
-  std::string name;
-  std::string notes;
-  std::string file;  // name inside the "saves" folder
+  std::string name{};
+  std::string notes{};
+  std::string file{};  // name inside the "saves" folder
   SaveKind kind = SaveKind::Other;
 
   bool operator==(const SaveGame&) const = default;
@@ -78,30 +78,30 @@ struct SaveGame {
 struct Rom {
   uint64_t id = 0;
   System system = System::Snes;
-  std::string name;
-  std::string file;                 // stored copy inside "roms"; empty for a linked ROM
-  std::optional<std::string> link;  // path of the linked file, used as stored
+  std::string name{};
+  std::string file{};                 // stored copy inside "roms"; empty for a linked ROM
+  std::optional<std::string> link{};  // path of the linked file, used as stored
   uint64_t size = 0;
-  std::string crc32;      // eight upper-case hex digits, without copier/iNES header
-  std::string raw_crc32;  // of the whole normalised image
+  std::string crc32{};      // eight upper-case hex digits, without copier/iNES header
+  std::string raw_crc32{};  // of the whole normalised image
   bool has_copier_header = false;
-  std::string region;
-  std::string internal_title;
-  std::string map_mode;
+  std::string region{};
+  std::string internal_title{};
+  std::string map_mode{};
   bool checksum_ok = false;
-  std::string cover;  // name inside "covers"; empty when none
+  std::string cover{};  // name inside "covers"; empty when none
   float cover_zoom = 1.0f;
   float cover_off_x = 0.0f;
   float cover_off_y = 0.0f;
-  std::string group;  // user category; empty means none
-  std::string notes;
-  std::vector<Hack> hacks;  // legacy loose hacks; empty after migration, still written
-  std::vector<HackSet> hack_sets;
+  std::string group{};  // user category; empty means none
+  std::string notes{};
+  std::vector<Hack> hacks{};  // legacy loose hacks; empty after migration, still written
+  std::vector<HackSet> hack_sets{};
   uint64_t active_set = 0;
-  std::vector<Attachment> attachments;
-  std::vector<SaveGame> saves;
+  std::vector<Attachment> attachments{};
+  std::vector<SaveGame> saves{};
   bool favorite = false;
-  std::vector<std::string> tags;
+  std::vector<std::string> tags{};
 
   bool operator==(const Rom&) const = default;
 };
@@ -110,12 +110,12 @@ struct Rom {
 struct Emulator {
   uint64_t id = 0;
   System system = System::Snes;
-  std::string name;
-  std::string version;
-  std::string path;            // absolute, or relative to the folder holding the data folder
+  std::string name{};
+  std::string version{};
+  std::string path{};          // absolute, or relative to the folder holding the data folder
   std::string args = "{rom}";  // argument template
-  std::string notes;
-  std::string icon;  // name inside "emulatoren"; empty when none
+  std::string notes{};
+  std::string icon{};  // name inside "emulatoren"; empty when none
   float icon_zoom = 1.0f;
   float icon_off_x = 0.0f;
   float icon_off_y = 0.0f;
@@ -124,24 +124,23 @@ struct Emulator {
 };
 
 struct Settings {
-  bool dark_mode = false;   // legacy; read, never written, cleared by migration
-  std::string darstellung;  // "hell", "dunkel", or empty to follow the system theme
+  bool dark_mode = false;     // legacy; read, never written, cleared by migration
+  std::string darstellung{};  // "hell", "dunkel", or empty to follow the system theme
 
   bool operator==(const Settings&) const = default;
 };
 
-// Not stored in db.json. Set by load_database when db.json could not be read and could not be
-// kept aside: save_database then refuses to write over that file (see store.h) so the user's
-// only copy of the old library is not lost.
+// Not stored in db.json. Set by load_database when db.json exists but could neither be read
+// as a library nor kept aside as a safety copy. While it is set, save_database first keeps
+// the file on disk aside and refuses to save when it cannot, so the only copy of the user's
+// old library is never overwritten; it clears itself with the first save that succeeds.
 struct SaveGuard {
   enum class Kind : uint8_t {
     None,        // saving is allowed
     Damaged,     // db.json did not parse and the safety copy failed
     Unreadable,  // db.json exists but could not be read at all
   };
-  Kind kind = Kind::None;
-  uint64_t damaged_size = 0;  // size and CRC-32 of the damaged bytes, to notice when the
-  uint32_t damaged_crc = 0;   // file on disk is no longer the one that was refused
+  mutable Kind kind = Kind::None;  // cleared by a successful save of a const library
 
   bool active() const { return kind != Kind::None; }
   bool operator==(const SaveGuard&) const = default;
@@ -150,10 +149,10 @@ struct SaveGuard {
 // The whole library, kept in memory and saved whole.
 struct Database {
   uint64_t next_id = 0;  // the last id handed out
-  std::vector<Rom> roms;
-  std::vector<Emulator> emulators;
-  Settings settings;
-  SaveGuard save_guard;  // not stored
+  std::vector<Rom> roms{};
+  std::vector<Emulator> emulators{};
+  Settings settings{};
+  SaveGuard save_guard{};  // not stored
 
   bool operator==(const Database&) const = default;
 };

@@ -1,0 +1,117 @@
+// A strict JSON scanner for the program's own files (db.json, the cover-name cache) and the
+// pieces of their writers. It reads straight into the caller's records, so it can report
+// duplicate keys and the exact position of every error, which a document tree cannot.
+//
+// Error texts are "{message} at line {} column {}". The line counts from 1; the column counts
+// the bytes of that line up to where reading stopped: a syntax error names the offending byte
+// (the first byte of a line is column 1), an error at the end of the text names the position
+// just after its last byte.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace orvel {
+
+// A number as read: an unsigned or negative integer that fits 64 bits, or a float.
+struct JsonNumber {
+  enum class Kind : uint8_t { U64, I64, F64 };
+  Kind kind = Kind::U64;
+  uint64_t u = 0;
+  int64_t i = 0;
+  double f = 0;
+
+  // "integer `5`", "integer `-5`" or "floating point `2.0`", as error texts show it.
+  std::string describe() const;
+};
+
+class JsonReader {
+ public:
+  // Nesting of this many arrays and objects is refused.
+  static constexpr int DEPTH_LIMIT = 128;
+
+  explicit JsonReader(std::string_view text) : text_(text) {}
+  explicit JsonReader(std::span<const uint8_t> bytes)
+      : text_(reinterpret_cast<const char*>(bytes.data()), bytes.size()) {}
+
+  // ---- error state: the first error wins; every call returns false once one is set
+  bool failed() const { return failed_; }
+  const std::string& error_message() const { return message_; }
+  // "{message} at line {} column {}".
+  std::string error_text() const;
+  // Sets an error at the bytes read so far; returns false.
+  bool fail(std::string message);
+  // Sets an error naming the next byte (or the end of the text); returns false.
+  bool fail_next(std::string message);
+
+  // ---- low level
+  // Skips white space (blank, tab, LF, CR); the next byte, or -1 at the end. Not consumed.
+  int peek();
+  void bump() { ++pos_; }
+  size_t offset() const { return pos_; }
+
+  // ---- values; each skips leading white space and fails with
+  // "invalid type: {found}, expected {what}" on a value of another JSON type
+  bool read_string(std::string& out);
+  // As read_string; the view lives until the next call that reads a string.
+  bool read_string_view(std::string_view& out);
+  bool read_u64(uint64_t& out);
+  bool read_u8(uint8_t& out);
+  bool read_f32(float& out);
+  bool read_bool(bool& out);
+  // True when the next value is null (consumed); false with no error when another value
+  // follows; false with an error when a misspelt null stands there.
+  bool read_null_if_present(bool& was_null);
+  // A string naming one of `names` (or an object with that name as its only key and null as
+  // its value); the index of the name. `what` is the type named in "expected ...".
+  bool read_variant(std::span<const std::string_view> names, size_t& index);
+  // Any well-formed value, thrown away.
+  bool skip_value();
+  // Reads the value at the current position only to describe it, then fails with
+  // "invalid type: {found}, expected {what}".
+  bool invalid_type(std::string_view what);
+
+  // ---- containers. The caller peeks '[' or '{' and calls begin(), which refuses nesting
+  // beyond the limit. `first` starts true for each container.
+  bool begin();
+  void leave() { --depth_; }
+  // Moves to the next element: `more` false at the closing ']' (not consumed).
+  bool next_element(bool& first, bool& more);
+  // Reads the next key: `more` false at the closing '}' (not consumed).
+  bool next_key(bool& first, bool& more, std::string_view& key);
+  bool colon();
+  // The closing ']' after the last element the caller wanted; more values fail with
+  // "trailing characters".
+  bool end_array();
+  bool end_object();
+  // Only white space may follow the root value.
+  bool end_document();
+
+ private:
+  bool parse_string(std::string_view& out);
+  bool parse_number(JsonNumber& out);
+  bool parse_ident(std::string_view rest);
+  bool fail_at(size_t offset, std::string message);
+
+  std::string_view text_;
+  size_t pos_ = 0;
+  int depth_ = 0;
+  bool failed_ = false;
+  size_t error_offset_ = 0;
+  std::string message_;
+  std::string scratch_;
+};
+
+// Appends `s` as a JSON string: '"' and '\\' escaped with a backslash, \b \t \n \f \r, other
+// bytes below 0x20 as \u00xx (lower-case hex); everything else, '/' and non-ASCII included, as
+// it is.
+void append_json_string(std::string& out, std::string_view s);
+
+// The float form db.json writes for a 32-bit value: "0.0", "1.5", "0.25", "1e+20", "1.5e-7"
+// (shortest digits that read back to the same float).
+std::string json_f32_text(float v);
+
+}  // namespace orvel

@@ -1,0 +1,176 @@
+#include "library/store.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <system_error>
+
+#include "core/fileio.h"
+#include "core/text.h"
+#include "library/dbjson.h"
+
+namespace orvel {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+uint64_t unix_seconds() {
+  auto s = std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+               .count();
+  return s < 0 ? 0 : static_cast<uint64_t>(s);
+}
+
+bool path_missing(const fs::path& p) {
+  std::error_code ec;
+  return fs::symlink_status(p, ec).type() == fs::file_type::not_found;
+}
+
+// Keeps `bytes` (the db.json that could not be used) as "db.defekt-{unix time}.json" in the
+// data folder, flushed to disk before anything may overwrite db.json. The path of the copy.
+Result<fs::path> keep_damaged_copy(const fs::path& data_dir, std::span<const uint8_t> bytes) {
+  fs::path copy = data_dir / fmt("db.defekt-{}.json", unix_seconds());
+  fs::path tmp = copy;
+  tmp += ".tmp";
+  auto written = write_file_replacing(copy, bytes, tmp);
+  if (!written) return fail(written.error());
+  return copy;
+}
+
+std::string path_text(const fs::path& p) {
+  auto u8 = p.u8string();
+  return std::string(reinterpret_cast<const char*>(u8.data()), u8.size());
+}
+
+}  // namespace
+
+Result<Database> parse_database(std::span<const uint8_t> bytes) {
+  return database_from_json(bytes);
+}
+
+uint64_t max_record_id(const Rom& rom, uint64_t running_max) {
+  uint64_t m = std::max(running_max, rom.id);
+  for (const Hack& h : rom.hacks) m = std::max(m, h.id);
+  for (const HackSet& s : rom.hack_sets) {
+    m = std::max(m, s.id);
+    for (const Hack& h : s.hacks) m = std::max(m, h.id);
+  }
+  for (const Attachment& a : rom.attachments) m = std::max(m, a.id);
+  for (const SaveGame& s : rom.saves) m = std::max(m, s.id);
+  return m;
+}
+
+bool migrate_database(Database& db) {
+  bool changed = false;
+  if (db.settings.dark_mode) {
+    if (db.settings.darstellung.empty()) db.settings.darstellung = "dunkel";
+    db.settings.dark_mode = false;
+    changed = true;
+  }
+  if (!db.roms.empty()) {
+    uint64_t highest = db.roms.front().id;
+    for (const Rom& rom : db.roms) highest = max_record_id(rom, highest);
+    // Emulator ids are not scanned: older files never numbered them above the counter.
+    if (db.next_id < highest) {
+      db.next_id = highest;
+      changed = true;
+    }
+  }
+  for (Rom& rom : db.roms) {
+    if (!rom.hack_sets.empty() && !rom.hacks.empty()) {
+      auto& target = rom.hack_sets.front().hacks;
+      target.insert(target.end(), std::make_move_iterator(rom.hacks.begin()),
+                    std::make_move_iterator(rom.hacks.end()));
+      rom.hacks.clear();
+      changed = true;
+    }
+    if (rom.hack_sets.empty()) {
+      HackSet set;
+      set.id = draw_id(db);
+      set.hacks = std::move(rom.hacks);
+      rom.hacks.clear();
+      rom.active_set = set.id;
+      rom.hack_sets.push_back(std::move(set));
+      changed = true;
+    }
+    if (!find_hack_set(rom, rom.active_set)) {
+      rom.active_set = rom.hack_sets.front().id;
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+LoadResult load_database(const DataPaths& paths) {
+  LoadResult out;
+  auto bytes = read_file(paths.db_json);
+  if (!bytes) {
+    if (!path_missing(paths.db_json)) {
+      // There is a file we cannot read (access denied, locked, a folder): start empty, but
+      // never save over it while it cannot be kept aside.
+      out.db.save_guard.kind = SaveGuard::Kind::Unreadable;
+      out.warning = tr(fmt("Die Datenbank (db.json) ist nicht lesbar ({}). Orvel startet leer "
+                           "und überschreibt sie nicht, solange sie nicht gesichert werden kann.",
+                           bytes.error()),
+                       fmt("The database (db.json) cannot be read ({}). Orvel starts empty and "
+                           "does not overwrite it while it cannot be kept aside.",
+                           bytes.error()));
+      return out;
+    }
+  } else {
+    auto parsed = parse_database(*bytes);
+    if (!parsed) {
+      auto copy = keep_damaged_copy(paths.data_dir, *bytes);
+      if (copy) {
+        out.warning =
+            tr(fmt("Die Datenbank (db.json) ist beschädigt ({}). Sie wurde als {} gesichert; "
+                   "Orvel startet leer.",
+                   parsed.error(), path_text(*copy)),
+               fmt("The database (db.json) is damaged ({}). It was kept as {}; Orvel starts "
+                   "empty.",
+                   parsed.error(), path_text(*copy)));
+      } else {
+        out.db.save_guard.kind = SaveGuard::Kind::Damaged;
+        out.warning = tr(fmt("Die Datenbank (db.json) ist beschädigt ({}).", parsed.error()),
+                         fmt("The database (db.json) is damaged ({}).", parsed.error()));
+      }
+      return out;
+    }
+    out.db = std::move(*parsed);
+  }
+  if (migrate_database(out.db)) (void)save_database(paths.db_json, out.db);
+  return out;
+}
+
+Result<void> save_database(const fs::path& db_json, const Database& db) {
+  auto saving_failed = [](const std::string& why) {
+    return fail(tr(fmt("Speichern fehlgeschlagen: {}", why), fmt("Saving failed: {}", why)));
+  };
+  if (db.save_guard.active() && !path_missing(db_json)) {
+    // The db.json on disk was never loaded: keep it aside first, or leave it alone.
+    auto bytes = read_file(db_json);
+    if (!bytes || !keep_damaged_copy(db_json.parent_path(), *bytes)) {
+      return saving_failed(
+          tr(fmt("db.json ist beschädigt oder nicht lesbar und konnte nicht gesichert werden, "
+                 "daher wird sie nicht überschrieben. Bitte sichern oder entfernen Sie {} "
+                 "selbst.",
+                 path_text(db_json)),
+             fmt("db.json is damaged or unreadable and could not be kept aside, so it is not "
+                 "overwritten. Please back up or remove {} yourself.",
+                 path_text(db_json))));
+    }
+  }
+  std::string text;
+  text.reserve(128);
+  append_database_json(text, db);
+  fs::path tmp = db_json;
+  tmp.replace_extension("json.tmp");
+  auto written = write_file_replacing(
+      db_json, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), tmp);
+  if (!written) return saving_failed(written.error());
+  db.save_guard.kind = SaveGuard::Kind::None;
+  return {};
+}
+
+}  // namespace orvel
