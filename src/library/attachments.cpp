@@ -1,0 +1,150 @@
+#include "library/attachments.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "core/fileio.h"
+#include "core/text.h"
+#include "core/unicode.h"
+#include "library/opsupport.h"
+#include "library/store.h"
+
+namespace fs = std::filesystem;
+
+namespace orvel {
+
+namespace {
+
+Attachment* find_attachment(Database& db, uint64_t rom_id, uint64_t attachment_id) {
+  Rom* rom = find_rom(db, rom_id);
+  if (!rom) return nullptr;
+  for (Attachment& a : rom->attachments)
+    if (a.id == attachment_id) return &a;
+  return nullptr;
+}
+
+// Streams `source` into a temporary file beside `target`, flushes it and renames it over the
+// target, so an existing target is only replaced by a complete copy. Returns the system's
+// reason on failure.
+Result<void> copy_replacing(const fs::path& source, const fs::path& target) {
+  int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (in < 0) return fail(os_error_text(errno));
+  struct stat st {};
+  int bad = 0;
+  if (::fstat(in, &st) != 0)
+    bad = errno;
+  else if (!S_ISREG(st.st_mode))
+    bad = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  if (bad != 0) {
+    ::close(in);
+    return fail(os_error_text(bad));
+  }
+  fs::path tmp = target;
+  tmp += ".orvel-tmp";
+  int out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (out < 0) {
+    int e = errno;
+    ::close(in);
+    return fail(os_error_text(e));
+  }
+  auto bail = [&](int e) -> Result<void> {
+    ::close(in);
+    ::close(out);
+    ::unlink(tmp.c_str());
+    return fail(os_error_text(e));
+  };
+  std::vector<uint8_t> buf(1 << 20);
+  while (true) {
+    ssize_t n = ::read(in, buf.data(), buf.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return bail(errno);
+    if (n == 0) break;
+    for (ssize_t done = 0; done < n;) {
+      ssize_t w = ::write(out, buf.data() + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) return bail(errno);
+      done += w;
+    }
+  }
+  if (::fsync(out) != 0) return bail(errno);
+  ::close(in);
+  if (::close(out) != 0) {
+    int e = errno;
+    ::unlink(tmp.c_str());
+    return fail(os_error_text(e));
+  }
+  if (::rename(tmp.c_str(), target.c_str()) != 0) {
+    int e = errno;
+    ::unlink(tmp.c_str());
+    return fail(os_error_text(e));
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<uint64_t> add_attachment(Database& db, const DataPaths& paths, uint64_t rom_id,
+                                const fs::path& file) {
+  auto bytes = ops::read_source(file);
+  if (!bytes) return fail(ops::text_not_readable(bytes.error()));
+  uint64_t id = draw_id(db);
+  std::string name = save_file_name(id, file);
+  if (auto w = ops::write_stored(paths.attachments_dir, name, *bytes); !w)
+    return fail(ops::text_copy_failed(w.error()));
+  std::string display = ops::file_name_text(file).value_or(name);
+  Rom* rom = find_rom(db, rom_id);
+  if (!rom) return fail(ops::text_rom_not_found());
+  rom->attachments.push_back(Attachment{.id = id, .name = std::move(display), .file = name});
+  if (auto s = save_database(paths.db_json, db); !s) return fail(s.error());
+  return id;
+}
+
+Result<void> rename_attachment(Database& db, const fs::path& db_json, uint64_t rom_id,
+                               uint64_t attachment_id, std::string_view name) {
+  std::string_view t = trim_white_space(name);
+  if (Attachment* a = find_attachment(db, rom_id, attachment_id); a && !t.empty())
+    a->name = std::string(t);
+  return save_database(db_json, db);
+}
+
+Result<void> delete_attachment(Database& db, const DataPaths& paths, uint64_t rom_id,
+                               uint64_t attachment_id) {
+  if (Rom* rom = find_rom(db, rom_id)) {
+    auto it = std::find_if(rom->attachments.begin(), rom->attachments.end(),
+                           [&](const Attachment& a) { return a.id == attachment_id; });
+    if (it != rom->attachments.end()) {
+      std::string file = std::move(it->file);
+      rom->attachments.erase(it);
+      ops::remove_stored(paths.attachments_dir, file);
+    }
+  }
+  return save_database(paths.db_json, db);
+}
+
+bool same_file(const fs::path& a, const fs::path& b) {
+  struct stat sa {
+  }, sb{};
+  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+  if (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino) return true;
+  std::error_code ea, eb;
+  fs::path ca = fs::canonical(a, ea);
+  fs::path cb = fs::canonical(b, eb);
+  if (ea || eb) return false;
+  return ca == cb;
+}
+
+Result<void> export_file_copy(const fs::path& source, const fs::path& target) {
+  if (same_file(source, target))
+    return fail(tr("Quelle und Ziel sind dieselbe Datei – bitte einen anderen Speicherort wählen.",
+                   "Source and destination are the same file – please choose another location."));
+  if (auto c = copy_replacing(source, target); !c)
+    return fail(fmt(tr("Export fehlgeschlagen: {}", "Export failed: {}"), c.error()));
+  return {};
+}
+
+}  // namespace orvel

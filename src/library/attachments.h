@@ -1,0 +1,30 @@
+// Files attached to a ROM entry, and the copy of a stored file to a place the user chose.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+#include "core/result.h"
+#include "library/paths.h"
+#include "library/records.h"
+
+namespace orvel {
+
+// Copies the file into the attachments folder and lists it under its file name.
+Result<uint64_t> add_attachment(Database& db, const DataPaths& paths, uint64_t rom_id,
+                                const std::filesystem::path& file);
+Result<void> rename_attachment(Database& db, const std::filesystem::path& db_json, uint64_t rom_id,
+                               uint64_t attachment_id, std::string_view name);
+Result<void> delete_attachment(Database& db, const DataPaths& paths, uint64_t rom_id,
+                               uint64_t attachment_id);
+
+// Copies `source` over `target` (through a temporary file beside the target); refuses when
+// both name one file.
+Result<void> export_file_copy(const std::filesystem::path& source,
+                              const std::filesystem::path& target);
+// True when both paths exist and name one file: the same device and inode (hard links, case
+// variants on a case-insensitive mount) or the same canonical path.
+bool same_file(const std::filesystem::path& a, const std::filesystem::path& b);
+
+}  // namespace orvel

@@ -1,0 +1,77 @@
+#include "library/opsupport.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "core/detect.h"
+#include "core/fileio.h"
+#include "core/names.h"
+#include "core/text.h"
+#include "core/unicode.h"
+#include "library/paths.h"
+
+namespace fs = std::filesystem;
+
+namespace orvel::ops {
+
+Result<std::vector<uint8_t>> read_source(const fs::path& path) {
+  // One metadata query (following links) decides before the file is opened.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return fail(os_error_text(errno));
+  if (S_ISDIR(st.st_mode)) return fail(os_error_text(EISDIR));
+  if (!S_ISREG(st.st_mode)) return fail(os_error_text(EINVAL));
+  if (static_cast<uint64_t>(st.st_size) > MAX_SOURCE_FILE) return fail(os_error_text(EFBIG));
+  auto bytes = read_file(path);
+  if (!bytes) return fail(bytes.error());
+  if (bytes->size() > MAX_SOURCE_FILE) return fail(os_error_text(EFBIG));
+  if (bytes->empty()) return fail(tr("Die Datei ist leer.", "The file is empty."));
+  return bytes;
+}
+
+Result<void> write_stored(const fs::path& dir, std::string_view name,
+                          std::span<const uint8_t> bytes) {
+  auto p = join_path(dir, name);
+  if (!p) return fail(os_error_text(EINVAL));
+  return write_file_replacing(*p, bytes);
+}
+
+void remove_stored(const fs::path& dir, std::string_view name) {
+  auto p = join_path(dir, name);
+  if (!p) return;
+  std::error_code ec;
+  fs::remove(*p, ec);
+}
+
+std::string path_text(const fs::path& path) { return utf8_lossy(std::string_view(path.native())); }
+
+bool path_is_text(const fs::path& path) { return is_valid_utf8(path.native()); }
+
+std::optional<std::string> file_name_text(const fs::path& path) {
+  const std::string name = path.filename().native();
+  if (name.empty() || name == "." || name == ".." || !is_valid_utf8(name)) return std::nullopt;
+  return name;
+}
+
+std::string extension_of(const fs::path& path) { return lower_extension(path.native()); }
+
+void normalise_image(System system, std::vector<uint8_t>& image) {
+  if (system == System::N64) {
+    N64ByteOrder order = n64_byte_order(image);
+    if (order == N64ByteOrder::ByteSwapped || order == N64ByteOrder::LittleEndian)
+      image = n64_to_big_endian(image);
+  } else if (system == System::Md && is_smd_layout(image)) {
+    image = smd_deinterleave(image);
+  }
+}
+
+std::string text_not_readable(std::string_view reason) {
+  return fmt(tr("Datei nicht lesbar: {}", "File not readable: {}"), reason);
+}
+std::string text_copy_failed(std::string_view reason) {
+  return fmt(tr("Kopieren fehlgeschlagen: {}", "Copying failed: {}"), reason);
+}
+std::string text_rom_not_found() { return tr("ROM nicht gefunden.", "ROM not found."); }
+
+}  // namespace orvel::ops

@@ -1,0 +1,56 @@
+// Helpers shared by the library operations: reading the files a user hands in, writing and
+// removing stored copies, drawing ids, finding records, and the shared message texts.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/result.h"
+#include "library/records.h"
+
+namespace orvel::ops {
+
+// Files larger than this are refused before anything is read: the largest image of any of the
+// ten systems (a dual-layer UMD) stays below it, and reading several GB into memory would
+// stall or exhaust the machine.
+inline constexpr uint64_t MAX_SOURCE_FILE = uint64_t{2} << 30;
+
+// The whole content of a regular file that is not empty and not larger than MAX_SOURCE_FILE.
+// Folders, FIFOs and devices are refused without opening them (a FIFO would block the read).
+// The error is the bare reason: the operating system's text, or "empty file".
+Result<std::vector<uint8_t>> read_source(const std::filesystem::path& path);
+
+// Writes a stored copy through a temporary file beside it, so the file of that name is
+// either the old one or the new one. The error is the operating system's text.
+Result<void> write_stored(const std::filesystem::path& dir, std::string_view name,
+                          std::span<const uint8_t> bytes);
+
+// Removes a stored file; failures and names that are not one plain file name are ignored.
+void remove_stored(const std::filesystem::path& dir, std::string_view name);
+
+// The path as text, every byte sequence that is not valid UTF-8 replaced by U+FFFD.
+std::string path_text(const std::filesystem::path& path);
+// True when the path's bytes are valid UTF-8, so that its text form names the same file.
+bool path_is_text(const std::filesystem::path& path);
+// The whole file name of the path when it has one and it is valid UTF-8.
+std::optional<std::string> file_name_text(const std::filesystem::path& path);
+
+// The lower-case extension of the path's file name.
+std::string extension_of(const std::filesystem::path& path);
+
+// Brings an image of `system` into the form analysis and patches expect: N64 images in
+// big-endian order, Mega Drive images de-interleaved. An image already in that form is kept
+// as it is, without a copy.
+void normalise_image(System system, std::vector<uint8_t>& image);
+
+// "Datei nicht lesbar: {}" and the other texts several operations share.
+std::string text_not_readable(std::string_view reason);
+std::string text_copy_failed(std::string_view reason);
+std::string text_rom_not_found();
+
+}  // namespace orvel::ops
