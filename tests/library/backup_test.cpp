@@ -1,0 +1,202 @@
+#include "library/backup.h"
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <algorithm>
+
+#include "core/fileio.h"
+#include "core/text.h"
+#include "helpers/temp_dir.h"
+#include "helpers/zip_builder.h"
+#include "library/paths.h"
+
+namespace orvel {
+namespace {
+
+namespace fs = std::filesystem;
+
+DataPaths make_library(const fs::path& data) {
+  DataPaths p = make_data_paths(data);
+  for (const fs::path& d : {p.roms_dir, p.hacks_dir, p.covers_dir, p.attachments_dir, p.saves_dir,
+                            p.emulators_dir, p.tmp_dir, p.dats_dir})
+    fs::create_directories(d);
+  test::write_text(p.db_json, "{}");
+  test::write_text(p.roms_dir / "12__Super Game.sfc", std::string(5000, 'R'));
+  test::write_text(p.covers_dir / "12.png", "cover");
+  test::write_text(p.emulators_dir / "17.png", "icon");
+  return p;
+}
+
+test::ZipBytes bytes_of(const fs::path& p) { return *read_file(p); }
+
+std::string entry_data(const fs::path& archive, const std::string& name) {
+  int err = 0;
+  zip_t* za = zip_open(archive.c_str(), ZIP_RDONLY, &err);
+  EXPECT_NE(za, nullptr);
+  if (!za) return {};
+  std::string out;
+  if (zip_file_t* f = zip_fopen(za, name.c_str(), 0)) {
+    char buf[4096];
+    zip_int64_t n;
+    while ((n = zip_fread(f, buf, sizeof buf)) > 0) out.append(buf, size_t(n));
+    EXPECT_EQ(n, 0) << zip_strerror(za);
+    zip_fclose(f);
+  } else {
+    ADD_FAILURE() << "no entry " << name;
+  }
+  zip_discard(za);
+  return out;
+}
+
+std::vector<std::string> names(const std::vector<test::CentralEntry>& cd) {
+  std::vector<std::string> out;
+  for (auto& e : cd) out.push_back(e.name);
+  return out;
+}
+
+TEST(Backup, SlimArchiveHoldsTheDataFolderWithFixedEntryOptions) {
+  test::TempDir dir("backup");
+  DataPaths p = make_library(dir / "RomDatenbank");
+  fs::path target = dir / "Orvel-backup-slim.zip";
+  Rom linked;
+  linked.id = 5;
+  linked.link = (dir / "linked.sfc").string();
+  test::write_text(dir / "linked.sfc", "L");
+  auto r = create_backup(p.data_dir, target, {linked}, false);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->linked_included, 0u);
+
+  std::string comment;
+  auto cd = test::read_central_directory(bytes_of(target), &comment);
+  EXPECT_TRUE(comment.empty());
+  auto n = names(cd);
+  std::vector<std::string> want = {"db.json",
+                                   "roms/",
+                                   "roms/12__Super Game.sfc",
+                                   "hacks/",
+                                   "covers/",
+                                   "covers/12.png",
+                                   "attachments/",
+                                   "saves/",
+                                   "emulatoren/",
+                                   "emulatoren/17.png",
+                                   "tmp/",
+                                   "dats/"};
+  std::vector<std::string> sorted_n = n, sorted_want = want;
+  std::sort(sorted_n.begin(), sorted_n.end());
+  std::sort(sorted_want.begin(), sorted_want.end());
+  EXPECT_EQ(sorted_n, sorted_want);
+  // Every folder's entry comes right before its contents.
+  for (size_t i = 0; i < n.size(); ++i) {
+    auto slash = n[i].find('/');
+    if (slash == std::string::npos || slash + 1 == n[i].size()) continue;
+    std::string folder = n[i].substr(0, slash + 1);
+    auto at = std::find(n.begin(), n.end(), folder);
+    ASSERT_NE(at, n.end());
+    for (auto k = at + 1; k < n.begin() + long(i); ++k) EXPECT_TRUE(k->starts_with(folder)) << *k;
+  }
+  for (auto& e : cd) {
+    bool folder = e.name.ends_with('/');
+    EXPECT_EQ(e.method, folder ? 0 : 8) << e.name;
+    EXPECT_EQ(e.external >> 16, folder ? 040755u : 0100644u) << e.name;
+    EXPECT_EQ(e.made_by >> 8, 3) << e.name;  // Unix
+    EXPECT_EQ(e.date, 0x0021) << e.name;
+    EXPECT_EQ(e.time, 0x0000) << e.name;
+    EXPECT_EQ(e.flags & 1, 0) << e.name;  // not encrypted
+    EXPECT_NE(e.compressed, 0xFFFFFFFFu) << e.name;
+  }
+  EXPECT_EQ(entry_data(target, "roms/12__Super Game.sfc"), std::string(5000, 'R'));
+  EXPECT_EQ(entry_data(target, "db.json"), "{}");
+
+  // An unchanged data folder gives the same archive again.
+  fs::path again = dir / "again.zip";
+  ASSERT_TRUE(create_backup(p.data_dir, again, {}, false));
+  EXPECT_EQ(bytes_of(again), bytes_of(target));
+}
+
+TEST(Backup, FullArchiveAddsReadableLinkedRomsLastAndCountsTheOthers) {
+  lang_english = true;
+  test::TempDir dir("backup");
+  DataPaths p = make_library(dir / "RomDatenbank");
+  test::write_text(dir / "outside" / "game12.sfc", "linked twelve");
+  Rom a, b, c;
+  a.id = 12;
+  a.link = (dir / "outside" / "game12.sfc").string();
+  b.id = 13;
+  b.link = (dir / "outside" / "gone.sfc").string();
+  c.id = 14;  // stored, not linked
+  c.file = "14__x.sfc";
+  fs::path target = dir / "full.zip";
+  auto r = create_backup(p.data_dir, target, {a, b, c}, true);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->linked_included, 1u);
+  EXPECT_EQ(r->linked_left_out, 1u);
+  auto n = names(test::read_central_directory(bytes_of(target)));
+  ASSERT_FALSE(n.empty());
+  EXPECT_EQ(n.back(), "linked_cache/12");
+  EXPECT_EQ(
+      std::count_if(n.begin(), n.end(), [](auto& s) { return s.starts_with("linked_cache"); }), 1);
+  EXPECT_EQ(entry_data(target, "linked_cache/12"), "linked twelve");
+  EXPECT_EQ(backup_success_text(*r),
+            "Backup created. 1 linked ROM(s) could not be read and are missing from the backup.");
+  EXPECT_EQ(backup_success_text({}), "Backup created.");
+  lang_english = false;
+  EXPECT_EQ(backup_success_text({}), "Backup erstellt.");
+}
+
+TEST(Backup, ArchiveInsideTheDataFolderDoesNotHoldItself) {
+  test::TempDir dir("backup");
+  DataPaths p = make_library(dir / "RomDatenbank");
+  fs::path target = p.data_dir / "backup.zip";
+  for (int round = 0; round < 2; ++round) {  // the second time the old archive is there too
+    ASSERT_TRUE(create_backup(p.data_dir, target, {}, false));
+    auto n = names(test::read_central_directory(bytes_of(target)));
+    for (auto& s : n) EXPECT_FALSE(s.starts_with("backup.zip")) << s;
+    EXPECT_FALSE(fs::exists(p.data_dir / "backup.zip.tmp"));
+  }
+}
+
+TEST(Backup, FolderLinksAreFollowedButNeverInCircles) {
+  test::TempDir dir("backup");
+  DataPaths p = make_library(dir / "RomDatenbank");
+  test::write_text(dir / "shared" / "a.txt", "A");
+  fs::create_directory_symlink(dir / "shared", p.attachments_dir / "shared");
+  fs::create_directory_symlink(p.data_dir, p.covers_dir / "loop");
+  fs::create_directory_symlink(p.covers_dir, p.covers_dir / "self");
+  fs::path target = dir / "b.zip";
+  auto r = create_backup(p.data_dir, target, {}, false);
+  ASSERT_TRUE(r) << r.error();
+  auto n = names(test::read_central_directory(bytes_of(target)));
+  EXPECT_NE(std::find(n.begin(), n.end(), "attachments/shared/a.txt"), n.end());
+  for (auto& s : n) {
+    EXPECT_FALSE(s.starts_with("covers/loop")) << s;
+    EXPECT_FALSE(s.starts_with("covers/self")) << s;
+  }
+  EXPECT_EQ(entry_data(target, "attachments/shared/a.txt"), "A");
+}
+
+TEST(Backup, FailuresKeepAnOlderArchiveOfTheSameName) {
+  lang_english = true;
+  test::TempDir dir("backup");
+  DataPaths p = make_library(dir / "RomDatenbank");
+  auto missing = create_backup(p.data_dir, dir / "no such folder" / "b.zip", {}, false);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), "Creating the backup failed: No such file or directory");
+
+  fs::path target = dir / "b.zip";
+  test::write_text(target, "older backup");
+  // An entry that cannot be read (a link to nothing) stops the backup with the system's text.
+  fs::create_symlink(dir / "nothing", p.saves_dir / "dangling.srm");
+  auto r = create_backup(p.data_dir, target, {}, false);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "No such file or directory");
+  EXPECT_EQ(test::read_text(target), "older backup");
+  EXPECT_FALSE(fs::exists(dir / "b.zip.tmp"));
+  for (auto& e : fs::directory_iterator(dir.path()))
+    EXPECT_FALSE(e.path().filename().string().starts_with("b.zip.")) << e.path();
+  lang_english = false;
+}
+
+}  // namespace
+}  // namespace orvel
