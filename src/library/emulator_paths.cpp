@@ -2,14 +2,11 @@
 // an emulator needs nothing of the store.
 #include <system_error>
 
-#include "core/unicode.h"
 #include "library/emulators.h"
 
 namespace orvel {
 
 namespace fs = std::filesystem;
-
-std::string path_text(const fs::path& p) { return utf8_lossy(std::string_view(p.native())); }
 
 bool is_existing_regular_file(const fs::path& p) {
   std::error_code ec;

@@ -8,6 +8,7 @@
 #include "core/text.h"
 #include "core/unicode.h"
 #include "library/exe_icon.h"
+#include "library/opsupport.h"
 #include "library/store.h"
 
 namespace orvel {
@@ -40,7 +41,7 @@ Result<uint64_t> add_emulator(Database& db, const DataPaths& paths, System syste
   e.id = draw_id(db);
   e.system = system;
   e.name = default_name(program);
-  e.path = path_text(program);
+  e.path = ops::path_text(program);
   db.emulators.push_back(e);
   // Without a usable icon the emulator simply has none.
   if (auto bytes = read_file(program))
@@ -67,7 +68,7 @@ Result<void> update_emulator(Database& db, const fs::path& db_json, uint64_t id,
 Result<void> relink_emulator(Database& db, const fs::path& db_json, uint64_t id,
                              const fs::path& program) {
   if (!is_existing_regular_file(program)) return fail(file_missing_text());
-  if (Emulator* e = find_emulator(db, id)) e->path = path_text(program);
+  if (Emulator* e = find_emulator(db, id)) e->path = ops::path_text(program);
   return save_database(db_json, db);
 }
 

@@ -65,7 +65,4 @@ bool emulator_file_exists(const std::filesystem::path& data_dir, std::string_vie
 // True when `p` (links followed) is an existing regular file.
 bool is_existing_regular_file(const std::filesystem::path& p);
 
-// A path as UTF-8 text, unrepresentable bytes as U+FFFD.
-std::string path_text(const std::filesystem::path& p);
-
 }  // namespace orvel

@@ -6,6 +6,7 @@
 
 #include "core/text.h"
 #include "library/emulators.h"
+#include "library/opsupport.h"
 
 namespace orvel {
 
@@ -77,7 +78,7 @@ Result<void> launch_emulator(const fs::path& data_dir, const Emulator& emulator,
   std::error_code ec;
   fs::path absolute_rom = fs::absolute(rom, ec);
   if (ec) absolute_rom = rom;
-  return spawn_emulator(program, emulator_arguments(emulator.args, path_text(absolute_rom)),
+  return spawn_emulator(program, emulator_arguments(emulator.args, ops::path_text(absolute_rom)),
                         temp_file);
 }
 
