@@ -57,6 +57,8 @@ Result<HackSetOutput> apply_hack_set(const DataPaths& paths, const Rom& rom, uin
       // Each patch builds a fresh image; the previous one is released here.
       out.data = std::move(result->data);
       current = out.data;
+      // The image as read is not needed once the first hack has made its own copy.
+      if (!image.empty()) std::vector<uint8_t>().swap(image);
       out.applied.push_back(hack.name);
       for (const std::string& w : result->warnings)
         out.warnings.push_back(fmt("{}: {}", hack.name, w));
