@@ -17,14 +17,14 @@ using ZipBytes = std::vector<uint8_t>;
 struct RawZipEntry {
   std::string name;
   std::string data;
-  uint16_t method = 8;          // 0 stored, 8 Deflate, anything else as given
-  uint16_t flags = 0;           // bit 0: encrypted, bit 11: UTF-8 name
-  std::optional<uint32_t> crc;  // the real CRC-32 unless set
+  uint16_t method = 8;                         // 0 stored, 8 Deflate, anything else as given
+  uint16_t flags = 0;                          // bit 0: encrypted, bit 11: UTF-8 name
+  std::optional<uint32_t> crc = std::nullopt;  // the real CRC-32 unless set
   // Appended after `data`: `filler_size` copies of `filler`, then `suffix` (made while
   // compressing, so a huge but compressible entry costs little memory).
   uint64_t filler_size = 0;
   char filler = ' ';
-  std::string suffix;
+  std::string suffix = {};
 };
 
 namespace detail {

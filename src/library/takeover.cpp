@@ -1,0 +1,114 @@
+#include "library/takeover.h"
+
+#include <system_error>
+
+#include "core/fileio.h"
+#include "core/text.h"
+#include "library/attachments.h"
+#include "library/emulators.h"
+#include "library/opsupport.h"
+#include "library/store.h"
+
+namespace orvel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// True when `inner` is `outer` or lies below it, both made canonical.
+bool lies_within(const fs::path& inner, const fs::path& outer) {
+  std::error_code ec;
+  fs::path a = fs::canonical(inner, ec);
+  if (ec) return false;
+  fs::path b = fs::canonical(outer, ec);
+  if (ec) return false;
+  auto ai = a.begin();
+  for (auto bi = b.begin(); bi != b.end(); ++bi, ++ai) {
+    if (bi->empty()) continue;  // a trailing separator
+    if (ai == a.end() || *ai != *bi) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Result<void> copy_dir_recursive(const fs::path& source, const fs::path& target,
+                                const fs::path& skip) {
+  std::error_code ec;
+  fs::create_directories(target, ec);
+  if (ec) return fail(ec.message());
+  fs::directory_iterator it(source, ec);
+  if (ec) return fail(ec.message());
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) return fail(ec.message());
+    const fs::path& p = it->path();
+    if (p == skip) continue;
+    // The entry's own type decides: links are left out, never followed.
+    auto st = it->symlink_status(ec);
+    if (ec) return fail(ec.message());
+    if (fs::is_symlink(st)) continue;
+    fs::path to = target / p.filename();
+    if (fs::is_directory(st)) {
+      if (auto r = copy_dir_recursive(p, to, skip); !r) return r;
+    } else {
+      fs::copy_file(p, to, fs::copy_options::overwrite_existing, ec);
+      if (ec) return fail(ec.message());
+    }
+  }
+  return {};
+}
+
+Result<uint64_t> import_legacy_folder(size_t rom_count, size_t emulator_count,
+                                      const DataPaths& paths, const fs::path& chosen) {
+  if (rom_count > 0 || emulator_count > 0)
+    return fail(
+        tr("Die Übernahme geht nur in eine leere Bibliothek. Nutze sonst „Backup "
+           "einspielen“.",
+           "Importing only works into an empty library. Otherwise use “Restore "
+           "backup”."));
+  fs::path old_dir;
+  if (is_existing_regular_file(chosen / "db.json"))
+    old_dir = chosen;
+  else if (is_existing_regular_file(chosen / DATA_FOLDER_NAME / "db.json"))
+    old_dir = chosen / DATA_FOLDER_NAME;
+  else
+    return fail(
+        tr("In diesem Ordner liegt keine Orvel- oder Quillmend-Datenbank "
+           "(RomDatenbank/db.json).",
+           "This folder contains no Orvel or Quillmend database (RomDatenbank/db.json)."));
+  if (same_file(old_dir, paths.data_dir))
+    return fail(
+        tr("Das ist bereits der eigene Datenordner.", "This already is Orvel’s own data folder."));
+  // Copying a folder into a folder inside itself would never end.
+  if (lies_within(paths.data_dir, old_dir))
+    return fail(
+        tr("Der eigene Datenordner liegt innerhalb dieses Ordners – es wurde nichts "
+           "übernommen.",
+           "Orvel’s own data folder lies inside this folder – nothing was imported."));
+
+  auto bytes = read_file(old_dir / "db.json");
+  if (!bytes)
+    return fail(fmt(tr("Datei nicht lesbar: {}", "File not readable: {}"), bytes.error()));
+  auto parsed = parse_database(*bytes);
+  if (!parsed)
+    return fail(tr("Die alte Datenbank ist beschädigt – es wurde nichts übernommen.",
+                   "The old database is damaged – nothing was imported."));
+  Database db = std::move(*parsed);
+
+  if (auto r = copy_dir_recursive(old_dir, paths.data_dir, old_dir / "tmp"); !r)
+    return fail(fmt(tr("Kopieren fehlgeschlagen: {}", "Copying failed: {}"), r.error()));
+
+  std::error_code ec;
+  fs::path base = old_dir.has_parent_path() ? old_dir.parent_path() : old_dir;
+  fs::path absolute_base = fs::absolute(base, ec);
+  if (!ec) base = absolute_base;
+  for (Emulator& e : db.emulators) {
+    fs::path p{e.path};
+    if (!p.is_absolute()) e.path = ops::path_text(base / p);
+  }
+  migrate_database(db);
+  if (auto r = save_database(paths.db_json, db); !r) return fail(r.error());
+  return static_cast<uint64_t>(db.roms.size());
+}
+
+}  // namespace orvel
