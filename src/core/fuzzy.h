@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace orvel {
@@ -33,9 +32,17 @@ class FuzzyQuery {
   bool empty() const { return norm_.empty(); }
 
  private:
-  std::string norm_;                              // normalised query
-  std::string compact_;                           // without blanks
-  std::vector<std::pair<size_t, size_t>> words_;  // offset and length in norm_
+  // False when a text with these folded characters can match in no band.
+  bool could_match(uint64_t text_chars) const;
+
+  struct Word {
+    size_t offset, length;  // in norm_
+    uint64_t chars;         // set of its characters
+  };
+  std::string norm_;     // normalised query
+  std::string compact_;  // without blanks
+  uint64_t chars_ = 0;   // set of its characters
+  std::vector<Word> words_;
 };
 
 }  // namespace orvel

@@ -249,24 +249,23 @@ TEST(ParseDat, BadInputGivesErrorOrPartialIndex) {
   ASSERT_TRUE(g.has_value());  // the well-formed tag after the garbage is found
   EXPECT_EQ(g->index.find(7u), "");
 
-  // 50 MB lines and tags that never close a quote or a tag: linear, no entries.
+  // 50 MB lines and tags that never close a quote or a tag: linear, no entries. The patterns
+  // that would be quadratic in a naive scanner need only a few megabytes to show it.
   const size_t big = 50u << 20;
+  const size_t several = 4u << 20;
   std::string run(big, 'a');
   EXPECT_FALSE(parse_dat("<rom crc=\"" + run + ">", "x").has_value());
   EXPECT_FALSE(parse_dat("<rom crc=\"" + run, "x").has_value());
   EXPECT_FALSE(parse_dat("rom ( crc \"" + run, "x").has_value());
   std::string names = "<rom ";
-  names.reserve(big);
-  while (names.size() < big) names += "crc= crc crc=x ";
+  while (names.size() < several) names += "crc= crc crc=x ";
   names += ">";
   EXPECT_FALSE(parse_dat(names, "x").has_value());
   std::string crcs = "game ( ";
-  crcs.reserve(big);
-  while (crcs.size() < big) crcs += "xcrc rom ";
+  while (crcs.size() < several) crcs += "xcrc rom ";
   EXPECT_FALSE(parse_dat(crcs, "x").has_value());
   std::string tags;
-  tags.reserve(big);
-  while (tags.size() < big) tags += "<a><game><rom>";
+  while (tags.size() < several) tags += "<a><game><rom>";
   EXPECT_FALSE(parse_dat(tags, "x").has_value());
 
   // One huge valid line still gives its entry.

@@ -1,0 +1,95 @@
+// DAT parsing throughput (a real clrmamepro DAT and a generated 100,000-entry XML DAT) and the
+// per-frame CRC lookup of the library views.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/dat.h"
+#include "core/fileio.h"
+#include "core/text.h"
+#include "core/unicode.h"
+
+namespace {
+
+const std::string& playstation_text() {
+  static const std::string text = [] {
+    auto bytes =
+        orvel::read_file(ORVEL_SOURCE_DIR "/../shared/testdata/dat/Sony - PlayStation.dat");
+    if (!bytes) return std::string();
+    return orvel::utf8_lossy(std::span<const uint8_t>(*bytes));
+  }();
+  return text;
+}
+
+const std::string& generated_xml() {
+  static const std::string text = [] {
+    std::string out =
+        "<?xml "
+        "version=\"1.0\"?>\n<datafile>\n\t<header>\n\t\t<name>Generated</name>\n\t</header>\n";
+    uint32_t crc = 0x12345678;
+    char buf[512];
+    for (int i = 0; i < 100000; ++i) {
+      crc = crc * 1664525u + 1013904223u;
+      std::snprintf(buf, sizeof buf,
+                    "\t<game name=\"Game %d &amp; Friends (USA)\">\n"
+                    "\t\t<description>Game %d &amp; Friends (USA)</description>\n"
+                    "\t\t<rom name=\"Game %d &amp; Friends (USA).sfc\" size=\"1048576\" "
+                    "crc=\"%08x\" md5=\"0123456789abcdef0123456789abcdef\" "
+                    "sha1=\"0123456789abcdef0123456789abcdef01234567\"/>\n\t</game>\n",
+                    i, i, i, crc);
+      out += buf;
+    }
+    out += "</datafile>\n";
+    return out;
+  }();
+  return text;
+}
+
+void parse(benchmark::State& state, const std::string& text) {
+  size_t entries = 0;
+  for (auto _ : state) {
+    auto r = orvel::parse_dat(text, "x");
+    entries = r ? r->index.size() : 0;
+    benchmark::DoNotOptimize(entries);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+  state.counters["entries"] = static_cast<double>(entries);
+  state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
+}
+
+void BM_ParsePlayStationDat(benchmark::State& state) { parse(state, playstation_text()); }
+BENCHMARK(BM_ParsePlayStationDat)->Unit(benchmark::kMillisecond);
+
+void BM_ParseGeneratedXml100k(benchmark::State& state) { parse(state, generated_xml()); }
+BENCHMARK(BM_ParseGeneratedXml100k)->Unit(benchmark::kMillisecond);
+
+// The lookup of the views: the CRC texts of a library, half of them known to the index.
+void BM_DatGameName(benchmark::State& state) {
+  static const orvel::DatFolder folder =
+      orvel::load_dat_folder(ORVEL_SOURCE_DIR "/../shared/testdata/dat");
+  std::vector<std::string> crcs;
+  folder.index.for_each([&](uint32_t crc, std::string_view) {
+    if (crcs.size() < 5000) crcs.push_back(orvel::crc_hex(crc));
+  });
+  for (uint32_t i = 0; i < 5000; ++i) crcs.push_back(orvel::crc_hex(i * 2654435761u));
+  size_t found = 0;
+  for (auto _ : state) {
+    for (const std::string& c : crcs)
+      found += orvel::dat_game_name(folder.index, c, "").has_value();
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * crcs.size()));
+}
+BENCHMARK(BM_DatGameName);
+
+void BM_LoadRealDatFolder(benchmark::State& state) {
+  for (auto _ : state) {
+    auto f = orvel::load_dat_folder(ORVEL_SOURCE_DIR "/../shared/testdata/dat");
+    benchmark::DoNotOptimize(f.index.size());
+  }
+}
+BENCHMARK(BM_LoadRealDatFolder)->Unit(benchmark::kMillisecond);
+
+}  // namespace
