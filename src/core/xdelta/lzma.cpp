@@ -1,8 +1,11 @@
 // LZMA secondary decompression: an .xz stream whose headers are read here and whose LZMA2
-// payload goes to liblzma's raw decoder.
+// payload goes to liblzma's raw decoder. The stream of a section kind continues from window
+// to window: the payloads of that kind, one after the other, form one LZMA2 stream, and each
+// window takes the next bytes it declares.
 #include <lzma.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/text.h"
@@ -10,14 +13,40 @@
 
 namespace orvel::xdelta {
 
+struct LzmaStream {
+  lzma_stream s = LZMA_STREAM_INIT;
+  bool ended = false;          // the end marker was reached: a later section starts a new stream
+  std::vector<uint8_t> carry;  // input the decoder has not taken yet
+  ~LzmaStream() { lzma_end(&s); }
+};
+
+void LzmaStreamDeleter::operator()(LzmaStream* s) const { delete s; }
+
 namespace {
 
 constexpr uint8_t kXzMagic[6] = {0xFD, 0x37, 0x7A, 0x58, 0x5A, 0x00};
+// Dictionary when the block header does not say, and the most ever set up.
+constexpr uint32_t kDefaultDict = 8u << 20;
+constexpr uint32_t kMaxDict = uint32_t(MAX_WINDOW);
 
-struct StreamGuard {
-  lzma_stream s = LZMA_STREAM_INIT;
-  ~StreamGuard() { lzma_end(&s); }
-};
+// The LZMA2 dictionary size named in an .xz block header, or 0 when it cannot be read. Later
+// windows may refer back as far as the encoder's dictionary reaches.
+uint32_t block_dictionary(std::span<const uint8_t> header) {
+  lzma_filter filters[LZMA_FILTERS_MAX + 1];
+  lzma_block block{};
+  block.version = 0;
+  block.check = LZMA_CHECK_NONE;
+  block.filters = filters;
+  block.header_size = uint32_t(header.size());
+  if (lzma_block_header_decode(&block, nullptr, header.data()) != LZMA_OK) return 0;
+  uint32_t dict = 0;
+  for (size_t i = 0; filters[i].id != LZMA_VLI_UNKNOWN; ++i) {
+    if (filters[i].id == LZMA_FILTER_LZMA2 && filters[i].options)
+      dict = static_cast<const lzma_options_lzma*>(filters[i].options)->dict_size;
+    std::free(filters[i].options);
+  }
+  return dict;
+}
 
 }  // namespace
 
@@ -44,56 +73,83 @@ std::unexpected<XdeltaError> lzma_error_text(lzma_ret ret) {
   return corrupt(fmt("LZMA2: {}", text));
 }
 
-XResult<std::vector<uint8_t>> decode_lzma(std::span<const uint8_t> payload, uint64_t size) {
-  if (payload.size() < 13 || std::memcmp(payload.data(), kXzMagic, 6) != 0)
-    return corrupt("kein gültiger .xz-Kopf");
-  const uint64_t block_header = (uint64_t(payload[12]) + 1) * 4;
-  if (payload.size() < 12 + block_header) return corrupt("xz-Block abgeschnitten");
-  std::span<const uint8_t> data = payload.subspan(12 + block_header);
+XResult<std::vector<uint8_t>> decode_lzma(std::span<const uint8_t> payload, uint64_t size,
+                                          LzmaStreamPtr& stream) {
+  std::span<const uint8_t> input = payload;
+  if (!stream || stream->ended) {
+    if (payload.size() < 13 || std::memcmp(payload.data(), kXzMagic, 6) != 0)
+      return corrupt("kein gültiger .xz-Kopf");
+    const uint64_t header_size = (uint64_t(payload[12]) + 1) * 4;
+    if (payload.size() < 12 + header_size) return corrupt("xz-Block abgeschnitten");
+    uint32_t dict = block_dictionary(payload.subspan(12, header_size));
+    if (dict == 0) dict = kDefaultDict;
+    dict = std::clamp<uint64_t>(std::max<uint64_t>(dict, size), LZMA_DICT_SIZE_MIN, kMaxDict);
+    input = payload.subspan(12 + header_size);
 
-  // A dictionary as large as the output always holds every match distance.
-  lzma_options_lzma options{};
-  options.dict_size = uint32_t(std::max<uint64_t>(size, LZMA_DICT_SIZE_MIN));
-  const lzma_filter filters[] = {{LZMA_FILTER_LZMA2, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
-  StreamGuard guard;
-  lzma_stream& strm = guard.s;
-  if (lzma_ret ret = lzma_raw_decoder(&strm, filters); ret != LZMA_OK) return lzma_error_text(ret);
+    try {
+      stream.reset(new LzmaStream);
+    } catch (const std::exception&) {
+      return xdelta_out_of_memory();
+    }
+    lzma_options_lzma options{};
+    options.dict_size = dict;
+    const lzma_filter filters[] = {{LZMA_FILTER_LZMA2, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
+    if (lzma_ret ret = lzma_raw_decoder(&stream->s, filters); ret != LZMA_OK)
+      return lzma_error_text(ret);
+  }
+  LzmaStream& ls = *stream;
+  lzma_stream& strm = ls.s;
 
-  // The output grows with what is decoded, up to the declared size; decoded bytes past it
-  // are dropped.
+  // The output grows with what is decoded, up to the declared size.
   auto alloc = alloc_secondary_output(0);
   if (!alloc) return std::unexpected(alloc.error());
   std::vector<uint8_t> out = std::move(*alloc);
   size_t produced = 0;
-  // One zero byte after the data ends a stream that stops at a chunk boundary.
-  static const uint8_t kEnd = 0;
-  strm.next_in = data.data();
-  strm.avail_in = data.size();
-  bool end_fed = false;
+  std::vector<uint8_t> carry = std::move(ls.carry);
+  ls.carry.clear();
+  bool on_carry = !carry.empty();
+  strm.next_in = on_carry ? carry.data() : input.data();
+  strm.avail_in = on_carry ? carry.size() : input.size();
+  strm.next_out = nullptr;
+  strm.avail_out = 0;
   try {
-    for (;;) {
+    while (produced < size) {
       if (strm.avail_out == 0) {
-        if (produced == size) break;
         size_t grown = std::min<uint64_t>(
-            size, std::max<uint64_t>({uint64_t(1) << 16, uint64_t(produced) * 2, data.size() * 4}));
+            size,
+            std::max<uint64_t>({uint64_t(1) << 16, uint64_t(produced) * 2, input.size() * 4}));
         out.resize(grown);
         strm.next_out = out.data() + produced;
         strm.avail_out = grown - produced;
       }
-      if (strm.avail_in == 0 && !end_fed) {
-        strm.next_in = &kEnd;
-        strm.avail_in = 1;
-        end_fed = true;
+      if (strm.avail_in == 0 && on_carry) {
+        on_carry = false;
+        strm.next_in = input.data();
+        strm.avail_in = input.size();
       }
-      size_t before = strm.avail_out;
+      size_t in_before = strm.avail_in, out_before = strm.avail_out;
       lzma_ret ret = lzma_code(&strm, LZMA_RUN);
-      produced += before - strm.avail_out;
-      if (ret == LZMA_STREAM_END) break;
-      if (ret != LZMA_OK) return lzma_error_text(ret);
+      produced += out_before - strm.avail_out;
+      if (ret == LZMA_STREAM_END) {
+        ls.ended = true;
+        break;
+      }
+      if (ret != LZMA_OK && ret != LZMA_BUF_ERROR) return lzma_error_text(ret);
+      // Everything there is has been decoded: a stream that stops without its end marker
+      // ends here, and a short result fails on its size.
+      if (strm.avail_in == in_before && strm.avail_out == out_before) break;
+    }
+    if (!ls.ended) {
+      // Input the decoder left for the next window of this kind.
+      std::vector<uint8_t> rest(strm.next_in, strm.next_in + strm.avail_in);
+      if (on_carry) rest.insert(rest.end(), input.begin(), input.end());
+      ls.carry = std::move(rest);
     }
   } catch (const std::exception&) {
     return xdelta_out_of_memory();
   }
+  strm.next_in = nullptr;
+  strm.avail_in = 0;
   out.resize(produced);
   return out;
 }

@@ -15,7 +15,7 @@ XResult<std::vector<uint8_t>> alloc_secondary_output(uint64_t size) {
 }
 
 XResult<Section> decode_secondary(std::span<const uint8_t> section, bool compressed,
-                                  uint8_t compressor) {
+                                  uint8_t compressor, SecondaryState& state, int kind) {
   if (!compressed) return Section{{}, section};
   Reader r(section);
   auto size = read_vcdiff_varint(r);
@@ -26,7 +26,7 @@ XResult<Section> decode_secondary(std::span<const uint8_t> section, bool compres
   if (compressor == 1)
     out = decode_djw(payload, *size);
   else if (compressor == 2)
-    out = decode_lzma(payload, *size);
+    out = decode_lzma(payload, *size, state.lzma[kind]);
   else
     return unsupported("Sekundäre Kompression nicht unterstützt.");
   if (!out) return std::unexpected(out.error());

@@ -282,6 +282,7 @@ XResult<Decoded> decode_vcdiff(std::span<const uint8_t> source, std::span<const 
   static const CodeTable table = build_default_code_table();
   Decoded result;
   std::vector<uint8_t>& T = result.target;
+  SecondaryState secondary;
 
   while (r.left()) {
     const uint8_t win = *r.pos++;
@@ -326,7 +327,7 @@ XResult<Decoded> decode_vcdiff(std::span<const uint8_t> source, std::span<const 
       if (len[i] > r.left()) return incomplete();
       std::span<const uint8_t> raw(r.pos, len[i]);
       r.pos += len[i];
-      auto decoded = decode_secondary(raw, (delta >> i) & 1, compressor);
+      auto decoded = decode_secondary(raw, (delta >> i) & 1, compressor, secondary, i);
       if (!decoded) return std::unexpected(decoded.error());
       sec[i] = std::move(*decoded);
     }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -82,14 +83,33 @@ struct Section {
   std::span<const uint8_t> bytes;
 };
 
-// Undoes the secondary compression of one section (returns it as it is when not compressed).
+// An LZMA stream of one section kind. xdelta3 runs one stream per kind through the whole file:
+// the first compressed section of a kind starts it with the .xz headers, later windows
+// continue it (flushed at each window end), so it has to outlive the window.
+struct LzmaStream;
+struct LzmaStreamDeleter {
+  void operator()(LzmaStream* s) const;
+};
+using LzmaStreamPtr = std::unique_ptr<LzmaStream, LzmaStreamDeleter>;
+
+// What secondary decompression carries from window to window: one LZMA stream for each of
+// the data, instruction and address sections.
+struct SecondaryState {
+  LzmaStreamPtr lzma[3];
+};
+
+// Undoes the secondary compression of one section of kind 0 (data), 1 (instructions) or 2
+// (addresses); returns it as it is when not compressed.
 XResult<Section> decode_secondary(std::span<const uint8_t> section, bool compressed,
-                                  uint8_t compressor);
+                                  uint8_t compressor, SecondaryState& state, int kind);
 
 // Room for `size` bytes, or Corrupt "zu wenig Speicher".
 XResult<std::vector<uint8_t>> alloc_secondary_output(uint64_t size);
 
 XResult<std::vector<uint8_t>> decode_djw(std::span<const uint8_t> payload, uint64_t size);
-XResult<std::vector<uint8_t>> decode_lzma(std::span<const uint8_t> payload, uint64_t size);
+// The next `size` bytes of the stream in `stream`, which this payload starts (when empty or
+// ended) or continues.
+XResult<std::vector<uint8_t>> decode_lzma(std::span<const uint8_t> payload, uint64_t size,
+                                          LzmaStreamPtr& stream);
 
 }  // namespace orvel::xdelta

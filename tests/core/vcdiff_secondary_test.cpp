@@ -1,0 +1,236 @@
+// Secondary decompression of VCDIFF sections: hand-made DJW bit streams and LZMA2 streams
+// from liblzma's encoder in an .xz wrapper.
+#include <gtest/gtest.h>
+#include <lzma.h>
+
+#include "core/patch.h"
+#include "core/vcdiff_helpers.h"
+
+namespace orvel {
+namespace {
+
+using test::Bytes;
+using test::bytes;
+using test::op_add;
+using test::Window;
+using K = PatchError::Kind;
+
+const Bytes kRom = bytes("source");
+
+// Bits are stored from the least significant bit of each byte on; a value goes most
+// significant bit first.
+struct BitWriter {
+  Bytes out;
+  int used = 8;
+  void put(uint32_t value, int n) {
+    for (int i = n - 1; i >= 0; --i) {
+      if (used == 8) out.push_back(0), used = 0;
+      if ((value >> i) & 1) out.back() |= uint8_t(1 << used);
+      ++used;
+    }
+  }
+};
+
+// A patch of one window whose data section (compressed with `compressor`) is `section`
+// and is added whole to the target.
+Bytes patch_with_data(const Bytes& section, uint64_t target_len, uint8_t compressor) {
+  Window w = Window().len(target_len).del(1).dat(section).ins(Bytes{op_add()});
+  test::put_varint(w.inst, target_len);
+  Bytes header = {0xD6, 0xC3, 0xC4, 0x00};
+  if (compressor) {
+    header.push_back(0x01);
+    header.push_back(compressor);
+  } else {
+    header.push_back(0x00);
+  }
+  return test::vcdiff({w}, header);
+}
+
+Bytes section(uint64_t size, const Bytes& payload) {
+  Bytes b;
+  test::put_varint(b, size);
+  test::append(b, payload);
+  return b;
+}
+
+std::string error_of(const Bytes& patch) {
+  auto r = apply_patch(kRom, patch);
+  EXPECT_FALSE(r.has_value());
+  return r ? "" : patch_error_message(r.error());
+}
+
+// ---- DJW ----
+
+// One table in which every byte has an 8-bit code (its own value): the code-length code has
+// symbol 0 (a run) as "0" and symbol 6 (the entry at move-to-front position 5, length 8) as
+// "1".
+void flat_table_header(BitWriter& w, unsigned groups_minus_one) {
+  w.put(groups_minus_one, 3);
+  if (groups_minus_one) w.put(0, 5);  // sectors of 5 bytes
+  w.put(0, 4);                        // 7 code-length-code lengths follow
+  for (int s = 0; s < 7; ++s) w.put(s == 0 || s == 6 ? 1 : 0, 4);
+}
+
+TEST(Djw, SingleTable) {
+  BitWriter w;
+  flat_table_header(w, 0);
+  w.put(1, 1);                              // length 8, moved to the front
+  for (int i = 0; i < 8; ++i) w.put(0, 1);  // runs of 1, 2, ... 128: 255 more lengths of 8
+  const Bytes text = bytes("DJW decoded!");
+  for (uint8_t c : text) w.put(c, 8);
+  auto r = apply_patch(kRom, patch_with_data(section(text.size(), w.out), text.size(), 1));
+  ASSERT_TRUE(r.has_value()) << patch_error_message(r.error());
+  EXPECT_EQ(r->data, text);
+
+  // A section not marked compressed is taken as it is, whatever the compressor.
+  Window plain = Window().len(3).dat(bytes("raw")).ins(Bytes{op_add(3)});
+  auto p = apply_patch(kRom, test::vcdiff({plain}, {0xD6, 0xC3, 0xC4, 0, 1, 1}));
+  ASSERT_TRUE(p.has_value());
+  EXPECT_EQ(p->data, bytes("raw"));
+
+  // Declaring more bytes than the bits hold runs out of bits.
+  EXPECT_EQ(apply_patch(kRom, patch_with_data(section(text.size() + 5, w.out), text.size() + 5, 1))
+                .error()
+                .kind,
+            K::Truncated);
+}
+
+TEST(Djw, TwoTablesWithSelectorsAndInheritedAbsentBytes) {
+  // Code-length code: symbols 0, 1, 2 and 6, each two bits long (00, 01, 10, 11).
+  BitWriter w;
+  w.put(1, 3);  // two tables
+  w.put(0, 5);  // sectors of 5 bytes
+  w.put(0, 4);
+  for (int s = 0; s < 7; ++s) w.put(s <= 2 || s == 6 ? 2 : 0, 4);
+  auto sym = [&](int s) { w.put(s == 6 ? 3 : s, 2); };
+  // Table 0: 255 lengths of 8 and byte 0xFF absent (0). Run symbols in a row add up
+  // (1 or 2 times 1, 2, 4, ...) until a move-to-front symbol comes between.
+  sym(6);                              // 8 (position 5) to the front
+  for (int i = 0; i < 7; ++i) sym(1);  // 2 + 4 + ... + 128 = 254 repeats
+  sym(2);                              // 0 (position 1) to the front
+  // Table 1: byte 0xFF is absent again without a bit; the other 255 lengths are 8.
+  sym(2);                              // 8 back to the front
+  for (int i = 0; i < 7; ++i) sym(1);  // 254 repeats
+  // Selector code: symbol 0 as "0", symbol 2 as "1" (symbol 1 unused).
+  for (int l : {1, 0, 1}) w.put(l, 3);
+  w.put(1, 1);  // sector 0: position 1 (table 1) to the front
+  w.put(1, 1);  // sector 1: position 1 (table 0) to the front
+  const Bytes text = bytes("BCDEFxyz!~");
+  for (uint8_t c : text) w.put(c, 8);
+  auto r = apply_patch(kRom, patch_with_data(section(text.size(), w.out), text.size(), 1));
+  ASSERT_TRUE(r.has_value()) << patch_error_message(r.error());
+  EXPECT_EQ(r->data, text);
+}
+
+TEST(Djw, DamagedStreams) {
+  {  // Runs adding up past the 256 lengths: two values, then 1 + 2 + ... + 128.
+    BitWriter w;
+    flat_table_header(w, 0);
+    w.put(1, 1);
+    w.put(1, 1);
+    for (int i = 0; i < 8; ++i) w.put(0, 1);
+    w.put(0, 16);
+    EXPECT_EQ(error_of(patch_with_data(section(2, w.out), 2, 1)),
+              "xdelta beschädigt: zu viele Wiederhol-Codes");
+  }
+  {  // A code-length code with only "0": the bit sequence "1" is no code.
+    BitWriter w;
+    w.put(0, 3);
+    w.put(0, 4);
+    for (int s = 0; s < 7; ++s) w.put(s == 0 ? 1 : 0, 4);
+    w.put(1, 1);
+    w.put(0, 8);
+    EXPECT_EQ(error_of(patch_with_data(section(2, w.out), 2, 1)),
+              "xdelta beschädigt: ungültiger Huffman-Code");
+  }
+}
+
+TEST(Secondary, DeclaredSizes) {
+  EXPECT_EQ(error_of(patch_with_data(section(0, bytes("xx")), 2, 1)),
+            "xdelta beschädigt: Sekundärgröße unplausibel");
+  EXPECT_EQ(error_of(patch_with_data(section(268435457, bytes("xx")), 2, 2)),
+            "xdelta beschädigt: Sekundärgröße unplausibel");
+  // Marked compressed in a file that names no compressor.
+  EXPECT_EQ(error_of(patch_with_data(section(2, bytes("xx")), 2, 0)),
+            "xdelta: Sekundäre Kompression nicht unterstützt.");
+}
+
+// ---- LZMA ----
+
+// A raw LZMA2 stream of `data`, ending with its end marker.
+Bytes lzma2(const Bytes& data) {
+  lzma_options_lzma opt;
+  lzma_lzma_preset(&opt, 0);
+  lzma_filter filters[] = {{LZMA_FILTER_LZMA2, &opt}, {LZMA_VLI_UNKNOWN, nullptr}};
+  lzma_stream s = LZMA_STREAM_INIT;
+  EXPECT_EQ(lzma_raw_encoder(&s, filters), LZMA_OK);
+  Bytes out(data.size() + 1024);
+  s.next_in = data.data();
+  s.avail_in = data.size();
+  s.next_out = out.data();
+  s.avail_out = out.size();
+  EXPECT_EQ(lzma_code(&s, LZMA_FINISH), LZMA_STREAM_END);
+  out.resize(out.size() - s.avail_out);
+  lzma_end(&s);
+  return out;
+}
+
+// The .xz stream header and a 12-byte block header in front of an LZMA2 stream.
+Bytes xz(const Bytes& raw) {
+  Bytes b = {0xFD, 0x37, 0x7A, 0x58, 0x5A, 0x00, 0x00, 0x00};
+  test::put_le(b, lzma_crc32(b.data() + 6, 2, 0), 4);
+  Bytes block = {0x02, 0x00, 0x21, 0x01, 0x08, 0x00, 0x00, 0x00};
+  test::put_le(block, lzma_crc32(block.data(), block.size(), 0), 4);
+  test::append(b, block);
+  test::append(b, raw);
+  return b;
+}
+
+TEST(Lzma, SectionInAnXzStream) {
+  Bytes text;
+  for (int i = 0; i < 200; ++i) test::append(text, "lzma section ");
+  const Bytes raw = lzma2(text);
+  ASSERT_EQ(raw.back(), 0x00);  // the end marker
+  auto r = apply_patch(kRom, patch_with_data(section(text.size(), xz(raw)), text.size(), 2));
+  ASSERT_TRUE(r.has_value()) << patch_error_message(r.error());
+  EXPECT_EQ(r->data, text);
+
+  // Without its end marker the stream ends at the chunk boundary all the same.
+  Bytes unended(raw.begin(), raw.end() - 1);
+  auto u = apply_patch(kRom, patch_with_data(section(text.size(), xz(unended)), text.size(), 2));
+  ASSERT_TRUE(u.has_value()) << patch_error_message(u.error());
+  EXPECT_EQ(u->data, text);
+
+  // Decoding to more than declared keeps the declared bytes.
+  auto cut = apply_patch(kRom, patch_with_data(section(100, xz(raw)), 100, 2));
+  ASSERT_TRUE(cut.has_value()) << patch_error_message(cut.error());
+  EXPECT_EQ(cut->data, Bytes(text.begin(), text.begin() + 100));
+
+  // Decoding to fewer is a wrong size.
+  EXPECT_EQ(error_of(patch_with_data(section(text.size() + 1, xz(raw)), text.size() + 1, 2)),
+            "xdelta beschädigt: Sekundär-Ausgabe falsche Größe");
+}
+
+TEST(Lzma, DamagedContainers) {
+  const Bytes good = xz(lzma2(bytes("some bytes to pack")));
+  Bytes wrong_magic = good;
+  wrong_magic[1] = 0x38;
+  Bytes twelve(good.begin(), good.begin() + 12);
+  Bytes cut_block(good.begin(), good.begin() + 20);
+  Bytes broken = good;
+  broken[24] ^= 0xFF;  // the first chunk header of the LZMA2 data
+  struct Case {
+    Bytes payload;
+    std::string want;
+  } cases[] = {
+      {wrong_magic, "xdelta beschädigt: kein gültiger .xz-Kopf"},
+      {twelve, "xdelta beschädigt: kein gültiger .xz-Kopf"},
+      {cut_block, "xdelta beschädigt: xz-Block abgeschnitten"},
+      {broken, "xdelta beschädigt: LZMA2: Daten beschädigt"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(error_of(patch_with_data(section(18, c.payload), 18, 2)), c.want);
+}
+
+}  // namespace
+}  // namespace orvel
