@@ -4,6 +4,8 @@
 set(ORVEL_ASSET_SOURCES "")
 set(ORVEL_ASSET_INCLUDE "")
 set(ORVEL_INTER_DIR /usr/share/fonts/opentype/inter CACHE PATH "Folder of the Inter fonts")
+set(ORVEL_MONO_TTF /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf
+    CACHE FILEPATH "The monospace font (fonts-dejavu-core)")
 set(ORVEL_LUCIDE_TTF ${CMAKE_SOURCE_DIR}/assets/node_modules/lucide-static/font/lucide.ttf
     CACHE FILEPATH "The Lucide icon font")
 
@@ -24,6 +26,5 @@ orvel_embed(inter_regular ${ORVEL_INTER_DIR}/Inter-Regular.otf)
 orvel_embed(inter_medium ${ORVEL_INTER_DIR}/Inter-Medium.otf)
 orvel_embed(inter_semibold ${ORVEL_INTER_DIR}/Inter-SemiBold.otf)
 orvel_embed(lucide ${ORVEL_LUCIDE_TTF})
-if(EXISTS ${CMAKE_SOURCE_DIR}/assets/icon.png)
-  orvel_embed(window_icon ${CMAKE_SOURCE_DIR}/assets/icon.png)
-endif()
+orvel_embed(mono ${ORVEL_MONO_TTF})
+orvel_embed(window_icon ${CMAKE_SOURCE_DIR}/assets/icon.png)
