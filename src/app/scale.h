@@ -1,6 +1,8 @@
-// Sizes of the interface are given in points; the toolkit lays out in its own coordinates.
-// On a plain 96-dpi screen the two are equal; on a scaled display one point covers
-// `ui_scale()` toolkit units. Every size handed to the toolkit goes through `px`.
+// Sizes of the interface are given in points; the toolkit lays out in its own units, and fonts
+// are rasterised in pixels. On a plain 96-dpi screen all three are equal. On a scaled display
+// one point covers `pixel_scale()` pixels; where the window system already counts in logical
+// units (a framebuffer larger than the window) one toolkit unit covers several pixels.
+// Every size handed to the toolkit goes through `px`.
 #pragma once
 
 #include <imgui.h>
@@ -8,14 +10,25 @@
 namespace orvel {
 
 namespace detail {
-inline float ui_scale_value = 1.0f;
+inline float content_scale_value = 1.0f;      // pixels per point
+inline float framebuffer_scale_value = 1.0f;  // pixels per toolkit unit
+}  // namespace detail
+
+// Set by the window shell from the display: `content` pixels per point, `framebuffer` pixels
+// per toolkit unit. Both 1 until then (and in tests).
+inline void set_display_scale(float content, float framebuffer) {
+  detail::content_scale_value = content > 0.0f ? content : 1.0f;
+  detail::framebuffer_scale_value = framebuffer > 0.0f ? framebuffer : 1.0f;
 }
 
-// Toolkit units per point (1 until the window shell sets the display's scale).
-inline float ui_scale() { return detail::ui_scale_value; }
-inline void set_ui_scale(float s) { detail::ui_scale_value = s > 0.0f ? s : 1.0f; }
+// Pixels per point: the size fonts are baked at.
+inline float pixel_scale() { return detail::content_scale_value; }
+// Toolkit units per point.
+inline float ui_scale() { return detail::content_scale_value / detail::framebuffer_scale_value; }
+// The toolkit draws text at this factor of a font's baked size.
+inline float font_global_scale() { return 1.0f / detail::framebuffer_scale_value; }
 
-inline float px(float points) { return points * detail::ui_scale_value; }
+inline float px(float points) { return points * ui_scale(); }
 inline ImVec2 px(float x_points, float y_points) { return ImVec2(px(x_points), px(y_points)); }
 
 // Moves the layout cursor down by `points` (a gap on top of the normal item spacing).

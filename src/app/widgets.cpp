@@ -13,6 +13,7 @@
 #include "app/scale.h"
 #include "app/style.h"
 #include "core/text.h"
+#include "core/unicode.h"
 
 namespace orvel {
 namespace {
@@ -57,17 +58,7 @@ Response clickable_item(ImGuiID id, ImVec2 size) {
 
 std::string utf8_of(ImWchar cp) {
   std::string s;
-  unsigned c = cp;
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xE0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
+  append_utf8(s, cp);
   return s;
 }
 
@@ -239,9 +230,7 @@ Response chip(std::string_view text) {
 }
 
 std::string region_code(std::string_view region) {
-  std::string lower(region);
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  const std::string lower = ascii_lower(region);
   static constexpr std::pair<std::string_view, std::string_view> WORDS[] = {
       {"usa", "US"},         {"kanada", "US"},     {"japan", "JP"},       {"deutschland", "DE"},
       {"europa", "EU"},      {"australien", "AU"}, {"italien", "IT"},     {"frankreich", "FR"},
@@ -379,6 +368,15 @@ void gradient_mesh_part(ImDrawList* dl, const ImVec2 pos[4], const Color32 col[4
   const ImVec2 white = dl->_Data->TexUvWhitePixel;
   const ImVec2 uv[4] = {white, white, white, white};
   quad(dl, pos, uv, col);
+}
+
+void hover_tooltip(const Response& widget, std::string_view text) {
+  if (!widget.hovered || text.empty()) return;
+  ImGui::BeginTooltip();
+  ImGui::PushTextWrapPos(px(360));
+  ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  ImGui::PopTextWrapPos();
+  ImGui::EndTooltip();
 }
 
 void set_item_recorder(std::vector<RecordedItem>* items) { g_recorder = items; }

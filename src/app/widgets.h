@@ -145,6 +145,9 @@ void gradient_mesh_part(ImDrawList* dl, const ImVec2 pos[4], const Color32 col[4
 void outline_rect(ImDrawList* dl, ImVec2 min, ImVec2 max, float radius, float width, Color32 col,
                   bool inside);
 
+// While the widget is hovered, a tooltip with `text` (wrapped at 360 points).
+void hover_tooltip(const Response& widget, std::string_view text);
+
 // Test support: while a list is installed, every helper widget above appends its label and
 // rectangle to it, so that a test can find a button and click it.
 struct RecordedItem {

@@ -1,0 +1,124 @@
+#include "app/startup.h"
+
+#include <unistd.h>
+
+#include <imgui.h>
+
+#include "app/fonts.h"
+#include "app/scale.h"
+#include "app/style.h"
+#include "core/dat.h"
+#include "core/text.h"
+#include "core/unicode.h"
+#include "library/store.h"
+
+namespace orvel {
+
+std::optional<std::string> arg_value(std::span<const std::string> args, std::string_view option) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] != option) continue;
+    if (i + 1 >= args.size()) return std::nullopt;
+    return ascii_lower(args[i + 1]);
+  }
+  return std::nullopt;
+}
+
+bool choose_english(std::span<const std::string> args, bool ui_language_german) {
+  auto v = arg_value(args, "--lang");
+  if (v == "en") return true;
+  if (v == "de") return false;
+  return !ui_language_german;
+}
+
+ThemeChoice choose_theme(std::span<const std::string> args, const Settings& settings) {
+  auto v = arg_value(args, "--theme");
+  if (v == "dark") return ThemeChoice::Dark;
+  if (v == "light") return ThemeChoice::Light;
+  if (settings.darstellung == "hell") return ThemeChoice::Light;
+  if (settings.darstellung == "dunkel") return ThemeChoice::Dark;
+  if (settings.dark_mode) return ThemeChoice::Dark;
+  return ThemeChoice::FollowSystem;
+}
+
+std::string ready_text() {
+  return tr(
+      "Bereit. Ziehe ROMs (SNES/N64/NES/GB/GBA/MD/SMS/NDS/PS1/PSP) oder Patches "
+      "(.ips/.bps/.ups/.ppf/.xdelta) hier hinein.",
+      "Ready. Drop ROMs (SNES/N64/NES/GB/GBA/MD/SMS/NDS/PS1/PSP) or patches "
+      "(.ips/.bps/.ups/.ppf/.xdelta) here.");
+}
+
+DataPaths start_data_paths(const std::optional<std::filesystem::path>& executable) {
+  std::filesystem::path base = ".";
+  if (executable && executable->has_parent_path()) base = executable->parent_path();
+  return make_data_paths(base / DATA_FOLDER_NAME);
+}
+
+void empty_tmp_folder(const std::filesystem::path& dir) {
+  std::error_code ec;
+  std::filesystem::directory_iterator it(dir, ec), end;
+  if (ec) return;
+  for (; it != end; it.increment(ec)) {
+    if (ec) break;
+    // unlink removes files and links but never a folder.
+    ::unlink(it->path().c_str());
+  }
+}
+
+App create_app(const StartContext& ctx) {
+  App app;
+  app.paths = start_data_paths(ctx.executable);
+
+  std::error_code ec;
+  for (const auto* dir : {&app.paths.data_dir, &app.paths.roms_dir, &app.paths.hacks_dir,
+                          &app.paths.covers_dir, &app.paths.attachments_dir, &app.paths.saves_dir,
+                          &app.paths.emulators_dir, &app.paths.tmp_dir, &app.paths.dats_dir})
+    std::filesystem::create_directories(*dir, ec);
+
+  LoadResult loaded = load_database(app.paths);
+  app.db = std::move(loaded.db);
+
+  // Program files an update of the older program may have left beside the data folder.
+  std::filesystem::path owner = app.paths.data_dir.parent_path();
+  if (owner.empty()) owner = ".";
+  std::filesystem::remove(owner / "Quillmend.new.exe", ec);
+  std::filesystem::remove(owner / "Quillmend.old.exe", ec);
+
+  lang_english = choose_english(ctx.args, ctx.ui_language_german);
+
+  const ThemeChoice theme = choose_theme(ctx.args, app.db.settings);
+  if (theme == ThemeChoice::FollowSystem) {
+    auto system = ctx.system_theme ? ctx.system_theme() : std::nullopt;
+    dark_theme = system == SystemTheme::Dark;
+  } else {
+    dark_theme = theme == ThemeChoice::Dark;
+  }
+
+  if (ImGui::GetCurrentContext()) {
+    ImGuiIO& io = ImGui::GetIO();
+    build_font_atlas(*io.Fonts, pixel_scale());
+    io.FontGlobalScale = font_global_scale();
+    io.FontDefault = text_style(TextStyle::Body);
+    apply_theme();
+  }
+
+  empty_tmp_folder(app.paths.tmp_dir);
+
+  DatFolder dats = load_dat_folder(app.paths.dats_dir);
+  app.dat_index = std::move(dats.index);
+  app.dat_collections = std::move(dats.collections);
+
+  app.system = app.db.roms.empty() ? System::Snes : app.db.roms.front().system;
+  app.emulator_system = app.system;
+  app.follow_system_theme = theme == ThemeChoice::FollowSystem;
+  if (loaded.warning) {
+    app.status = *loaded.warning;
+    app.status_is_error = true;
+  } else {
+    app.status = ready_text();
+    app.status_is_error = false;
+  }
+  return app;
+}
+
+}  // namespace orvel
