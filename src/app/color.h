@@ -3,9 +3,9 @@
 // straight alpha, so every colour crosses over through `to_imgui` / `to_imgui_vec4` only.
 #pragma once
 
-#include <cstdint>
-
 #include <imgui.h>
+
+#include <cstdint>
 
 namespace orvel {
 

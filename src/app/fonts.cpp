@@ -39,14 +39,14 @@ FontState& state() {
     // What the shell, the views and the dialogs draw with, so that the first frame needs no
     // second bake. Any other size is added when it is first asked for.
     const std::pair<FontFamily, float> seed[] = {
-        {FontFamily::Proportional, 15},   {FontFamily::Proportional, 12.5f},
-        {FontFamily::Proportional, 12},   {FontFamily::Proportional, 13},
+        {FontFamily::Proportional, 15},    {FontFamily::Proportional, 12.5f},
+        {FontFamily::Proportional, 12},    {FontFamily::Proportional, 13},
         {FontFamily::Proportional, 11.5f}, {FontFamily::Proportional, 10.5f},
-        {FontFamily::Monospace, 13.5f},   {FontFamily::SemiBold, 22},
-        {FontFamily::SemiBold, 21},       {FontFamily::SemiBold, 17},
-        {FontFamily::SemiBold, 26},       {FontFamily::Marke, 24},
-        {FontFamily::Marke, 19},          {FontFamily::Icons, 15},
-        {FontFamily::Icons, 16},          {FontFamily::Icons, 13},
+        {FontFamily::Monospace, 13.5f},    {FontFamily::SemiBold, 22},
+        {FontFamily::SemiBold, 21},        {FontFamily::SemiBold, 17},
+        {FontFamily::SemiBold, 26},        {FontFamily::Marke, 24},
+        {FontFamily::Marke, 19},           {FontFamily::Icons, 15},
+        {FontFamily::Icons, 16},           {FontFamily::Icons, 13},
         {FontFamily::Icons, 44},
     };
     for (auto [f, size] : seed) s.wanted.insert({f, to_centi(size)});
@@ -155,9 +155,9 @@ bool build_font_atlas(ImFontAtlas& atlas, float pixel_scale) {
       const ImWchar* ranges = TEXT_RANGES;
       if (key.family == FontFamily::Icons)
         ranges = primary ? s.icon_ranges.Data : ICON_FALLBACK_RANGES;
-      ImFont* f = atlas.AddFontFromMemoryTTF(const_cast<uint8_t*>(face.data.data()),
-                                             static_cast<int>(face.data.size()), pixels, &cfg,
-                                             ranges);
+      ImFont* f =
+          atlas.AddFontFromMemoryTTF(const_cast<uint8_t*>(face.data.data()),
+                                     static_cast<int>(face.data.size()), pixels, &cfg, ranges);
       if (primary) first = f;
       primary = false;
     }

@@ -2,10 +2,10 @@
 // toolkit's font atlas once per (family, size) that is used.
 #pragma once
 
+#include <imgui.h>
+
 #include <cstdint>
 #include <vector>
-
-#include <imgui.h>
 
 namespace orvel {
 

@@ -1,8 +1,8 @@
 #include "app/frame.h"
 
-#include <algorithm>
-
 #include <imgui.h>
+
+#include <algorithm>
 
 #include "app/panels.h"
 #include "app/scale.h"
@@ -35,8 +35,7 @@ void windows(App& app, ActionList& actions) {
   const ImGuiViewport* vp = ImGui::GetMainViewport();
   const ImVec2 centre(vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + vp->Size.y * 0.5f);
   constexpr ImGuiWindowFlags FLAGS = ImGuiWindowFlags_AlwaysAutoResize |
-                                     ImGuiWindowFlags_NoCollapse |
-                                     ImGuiWindowFlags_NoSavedSettings;
+                                     ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings;
   if (app.pending_restore) {
     bool open = true;
     const std::string title = tr("Backup einspielen", "Restore backup") + "###restore";

@@ -1,12 +1,12 @@
 #include "app/images.h"
 
+#include <stb/stb_image.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
 #include <vector>
-
-#include <stb/stb_image.h>
 
 #include "core/ico.h"
 

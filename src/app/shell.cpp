@@ -89,10 +89,12 @@ void rebuild_fonts() {
 
 GlFunctions load_gl_functions() {
   GlFunctions gl;
-  gl.delete_program = reinterpret_cast<PFNGLDELETEPROGRAMPROC>(glfwGetProcAddress("glDeleteProgram"));
+  gl.delete_program =
+      reinterpret_cast<PFNGLDELETEPROGRAMPROC>(glfwGetProcAddress("glDeleteProgram"));
   gl.delete_vertex_arrays =
       reinterpret_cast<PFNGLDELETEVERTEXARRAYSPROC>(glfwGetProcAddress("glDeleteVertexArrays"));
-  gl.delete_buffers = reinterpret_cast<PFNGLDELETEBUFFERSPROC>(glfwGetProcAddress("glDeleteBuffers"));
+  gl.delete_buffers =
+      reinterpret_cast<PFNGLDELETEBUFFERSPROC>(glfwGetProcAddress("glDeleteBuffers"));
   gl.delete_textures = glDeleteTextures;
   return gl;
 }
@@ -139,8 +141,8 @@ Result<void> run_window(const WindowOptions& options, std::vector<std::string> a
     std::vector<Image> sizes = window_icon_sizes(*options.icon);
     std::vector<GLFWimage> images;
     for (Image& img : sizes)
-      images.push_back({static_cast<int>(img.width), static_cast<int>(img.height),
-                        img.pixels.data()});
+      images.push_back(
+          {static_cast<int>(img.width), static_cast<int>(img.height), img.pixels.data()});
     if (!images.empty()) glfwSetWindowIcon(window, static_cast<int>(images.size()), images.data());
   }
 
@@ -224,7 +226,8 @@ Result<void> run_window(const WindowOptions& options, std::vector<std::string> a
       delete_released_textures();
 
       if (loop.frames_due > 0) --loop.frames_due;
-      if (take_frame_request() || fonts_need_rebuild()) loop.frames_due = std::max(loop.frames_due, 1);
+      if (take_frame_request() || fonts_need_rebuild())
+        loop.frames_due = std::max(loop.frames_due, 1);
     }
 
     GlFunctions gl = load_gl_functions();

@@ -15,8 +15,8 @@ namespace orvel {
 struct WindowOptions {
   std::string title = "Orvel";
   std::string app_id = "Orvel";
-  std::optional<Image> icon;  // RGBA; no icon of its own when none
-  float width = 1160, height = 760;        // inner size, points
+  std::optional<Image> icon;                // RGBA; no icon of its own when none
+  float width = 1160, height = 760;         // inner size, points
   float min_width = 860, min_height = 560;  // points
 };
 

@@ -1,8 +1,7 @@
 #include "app/startup.h"
 
-#include <unistd.h>
-
 #include <imgui.h>
+#include <unistd.h>
 
 #include "app/fonts.h"
 #include "app/scale.h"

@@ -42,8 +42,8 @@ void restore_window(std::string_view file_name, ActionList& actions) {
   constexpr float WIDTH = 440;
   ImGui::Dummy(ImVec2(px(WIDTH), 0));  // the body is exactly this wide
   add_space(-8);
-  label(RichText{fmt(tr("Datei: {}", "File: {}"), file_name), FontFamily::Proportional, 15,
-                 p.text});
+  label(
+      RichText{fmt(tr("Datei: {}", "File: {}"), file_name), FontFamily::Proportional, 15, p.text});
   add_space(6);
   wrapped_label({tr("Das überschreibt die aktuelle Datenbank mit dem Inhalt des Backups. Der "
                     "jetzige Stand wird vorher als db.vor-wiederherstellung.json gesichert. "

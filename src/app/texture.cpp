@@ -1,9 +1,9 @@
 #include "app/texture.h"
 
+#include <GL/gl.h>
+
 #include <mutex>
 #include <vector>
-
-#include <GL/gl.h>
 
 namespace orvel {
 namespace {

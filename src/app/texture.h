@@ -3,12 +3,12 @@
 // it was released has been rendered, since that frame's draw lists may still use it.
 #pragma once
 
+#include <imgui.h>
+
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
-
-#include <imgui.h>
 
 namespace orvel {
 

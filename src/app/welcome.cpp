@@ -1,11 +1,11 @@
 #include "app/welcome.h"
 
+#include <imgui.h>
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <string>
-
-#include <imgui.h>
 
 #include "app/glyphs.h"
 #include "app/scale.h"
@@ -27,36 +27,6 @@ void centre_next(float left, float avail, float width) {
   ImGui::SetCursorPosX(left + std::max(0.0f, (avail - width) * 0.5f));
 }
 
-// A text centred in the available width; a text wider than that is wrapped and each of its
-// lines centred.
-void centred_text(const RichText& t, float left, float avail) {
-  ImFont* f = font(t.family, t.size);
-  const float size = px(t.size);
-  const char* b = t.text.data();
-  const char* e = b + t.text.size();
-  std::vector<std::pair<const char*, const char*>> lines;
-  for (const char* s = b; s < e;) {
-    const char* end = f->CalcWordWrapPositionA(size / f->FontSize, s, e, avail);
-    if (end == s) end = s + 1;  // a word longer than the line stands alone
-    lines.emplace_back(s, end);
-    s = end;
-    while (s < e && *s == ' ') ++s;
-  }
-  if (lines.empty()) lines.emplace_back(b, e);
-  const float line_h = std::max(size, f->CalcTextSizeA(size, FLT_MAX, 0, "Ag").y);
-  ImGui::SetCursorPosX(left);
-  ImVec2 pos = ImGui::GetCursorScreenPos();
-  ImGui::Dummy(ImVec2(avail, line_h * lines.size()));
-  ImDrawList* dl = ImGui::GetWindowDrawList();
-  for (size_t i = 0; i < lines.size(); ++i) {
-    auto [lb, le] = lines[i];
-    float w = f->CalcTextSizeA(size, FLT_MAX, 0, lb, le).x;
-    dl->AddText(f, size,
-                ImVec2(std::floor(pos.x + std::max(0.0f, (avail - w) * 0.5f)), pos.y + line_h * i),
-                to_imgui(t.color), lb, le);
-  }
-}
-
 }  // namespace
 
 void welcome_screen(size_t rom_count, ActionList& actions) {
@@ -71,26 +41,26 @@ void welcome_screen(size_t rom_count, ActionList& actions) {
   label(icon);
   add_space(8);
 
-  centred_text({empty ? tr("Willkommen bei Orvel", "Welcome to Orvel")
-                      : tr("Keine ROM ausgewählt", "No ROM selected"),
-                FontFamily::SemiBold, 21, p.text},
-               left, avail);
+  centred_label({empty ? tr("Willkommen bei Orvel", "Welcome to Orvel")
+                       : tr("Keine ROM ausgewählt", "No ROM selected"),
+                 FontFamily::SemiBold, 21, p.text},
+                avail);
   add_space(4);
-  centred_text({empty ? tr("Deine Bibliothek ist noch leer. Ziehe ROMs in dieses Fenster oder "
-                           "importiere sie über den Knopf.",
-                           "Your library is still empty. Drop ROMs into this window or import "
-                           "them with the button.")
-                      : tr("Wähle links eine ROM aus – oder ziehe Dateien in dieses Fenster.",
-                           "Pick a ROM on the left – or drop files into this window."),
-                FontFamily::Proportional, 15, p.text_muted},
-               left, avail);
+  centred_label({empty ? tr("Deine Bibliothek ist noch leer. Ziehe ROMs in dieses Fenster oder "
+                            "importiere sie über den Knopf.",
+                            "Your library is still empty. Drop ROMs into this window or import "
+                            "them with the button.")
+                       : tr("Wähle links eine ROM aus – oder ziehe Dateien in dieses Fenster.",
+                            "Pick a ROM on the left – or drop files into this window."),
+                 FontFamily::Proportional, 15, p.text_muted},
+                avail);
   add_space(2);
-  centred_text({tr("ROM (.sfc/.z64/.nes/.gb/.gba/.md/.sms/.nds/.bin/.iso …)   ·   "
-                   ".ips/.bps/.ups/.ppf/.xdelta = Hack   ·   .png/.jpg = Cover",
-                   "ROM (.sfc/.z64/.nes/.gb/.gba/.md/.sms/.nds/.bin/.iso …)   ·   "
-                   ".ips/.bps/.ups/.ppf/.xdelta = hack   ·   .png/.jpg = cover"),
-                FontFamily::Proportional, 12.5f, p.text_muted},
-               left, avail);
+  centred_label({tr("ROM (.sfc/.z64/.nes/.gb/.gba/.md/.sms/.nds/.bin/.iso …)   ·   "
+                    ".ips/.bps/.ups/.ppf/.xdelta = Hack   ·   .png/.jpg = Cover",
+                    "ROM (.sfc/.z64/.nes/.gb/.gba/.md/.sms/.nds/.bin/.iso …)   ·   "
+                    ".ips/.bps/.ups/.ppf/.xdelta = hack   ·   .png/.jpg = cover"),
+                 FontFamily::Proportional, 12.5f, p.text_muted},
+                avail);
   if (!empty) return;
 
   add_space(16);
@@ -121,8 +91,8 @@ void about_header() {
   const Palette& p = palette();
   TextJob row;
   row.runs.push_back({RichText{"Orvel", FontFamily::Marke, 24, p.text}, 0});
-  row.runs.push_back({RichText{PROGRAM_VERSION_TEXT, FontFamily::Proportional, 13, p.text_muted},
-                      10});
+  row.runs.push_back(
+      {RichText{PROGRAM_VERSION_TEXT, FontFamily::Proportional, 13, p.text_muted}, 10});
   label(row);
 }
 

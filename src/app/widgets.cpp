@@ -1,11 +1,11 @@
 #define IMGUI_DEFINE_MATH_OPERATORS
 #include "app/widgets.h"
 
+#include <imgui_internal.h>
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-
-#include <imgui_internal.h>
 
 #include "app/glyphs.h"
 #include "app/images.h"
@@ -123,8 +123,9 @@ Response label(const TextJob& job) {
   ImVec2 pos = window->DC.CursorPos;
   std::string key;
   for (const TextRun& r : job.runs) key += r.text.text;
-  Response resp = hover_item(window->GetID(key.c_str(), key.c_str() + key.size()),
-                             text_job_size(job));
+  Response resp =
+      hover_item(window->GetID(key.c_str(), key.c_str() + key.size()), text_job_size(job));
+  record(key, resp);
   draw_text_job(window->DrawList, pos, job);
   return resp;
 }
@@ -141,8 +142,44 @@ Response wrapped_label(const RichText& t, float wrap_width) {
   size.y = std::max(size.y, px(t.size));
   ImVec2 pos = window->DC.CursorPos;
   Response resp = hover_item(window->GetID(b, e), size);
+  record(t.text, resp);
   if (f && !t.text.empty())
     window->DrawList->AddText(f, px(t.size), pos, to_imgui(t.color), b, e, wrap);
+  return resp;
+}
+
+Response centred_label(const RichText& t, float width) {
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  const float avail = width > 0.0f ? width : ImGui::GetContentRegionAvail().x;
+  ImFont* f = font_of(t);
+  const float size = px(t.size);
+  const char* b = t.text.data();
+  const char* e = b + t.text.size();
+  std::vector<std::pair<const char*, const char*>> lines;
+  if (f) {
+    for (const char* s = b; s < e;) {
+      const char* end = f->CalcWordWrapPositionA(size / f->FontSize, s, e, avail);
+      if (end == s) end = s + 1;  // a word longer than the line stands alone
+      lines.emplace_back(s, end);
+      s = end;
+      while (s < e && *s == ' ') ++s;
+    }
+  }
+  if (lines.empty()) lines.emplace_back(b, e);
+  const float line_h = size;
+  const ImVec2 pos = window->DC.CursorPos;
+  Response resp =
+      hover_item(window->GetID(b, e), ImVec2(avail, line_h * static_cast<float>(lines.size())));
+  record(t.text, resp);
+  if (!f || window->SkipItems) return resp;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    auto [lb, le] = lines[i];
+    const float w = f->CalcTextSizeA(size, FLT_MAX, 0, lb, le).x;
+    window->DrawList->AddText(f, size,
+                              ImVec2(std::floor(pos.x + std::max(0.0f, (avail - w) * 0.5f)),
+                                     pos.y + line_h * static_cast<float>(i)),
+                              to_imgui(t.color), lb, le);
+  }
   return resp;
 }
 
@@ -152,8 +189,8 @@ void outline_rect(ImDrawList* dl, ImVec2 min, ImVec2 max, float radius, float wi
   const float w = px(width);
   const float half = inside ? w * 0.5f : -w * 0.5f;
   const float r = std::max(0.0f, px(radius) - half);
-  dl->AddRect(ImVec2(min.x + half, min.y + half), ImVec2(max.x - half, max.y - half),
-              to_imgui(col), r, 0, w);
+  dl->AddRect(ImVec2(min.x + half, min.y + half), ImVec2(max.x - half, max.y - half), to_imgui(col),
+              r, 0, w);
 }
 
 Response button(std::string_view id_label, const TextJob& content, const ButtonLook& look) {
@@ -180,8 +217,8 @@ Response button(std::string_view id_label, const TextJob& content, const ButtonL
 }
 
 Response plain_button(std::string_view text) {
-  return button(text, text_job(RichText{std::string(text), FontFamily::Proportional, 15.0f,
-                                        palette().text}));
+  return button(
+      text, text_job(RichText{std::string(text), FontFamily::Proportional, 15.0f, palette().text}));
 }
 
 Response icon_button(ImWchar cp, std::string_view text) {
@@ -199,9 +236,9 @@ Response accent_icon_button(ImWchar cp, std::string_view text) {
 
 Response accent_button(std::string_view text) {
   const Palette& p = palette();
-  return button(
-      text, text_job(RichText{std::string(text), FontFamily::Proportional, 15.0f, p.on_accent}),
-      ButtonLook{p.accent});
+  return button(text,
+                text_job(RichText{std::string(text), FontFamily::Proportional, 15.0f, p.on_accent}),
+                ButtonLook{p.accent});
 }
 
 namespace {
@@ -224,18 +261,18 @@ Response framed_text(std::string_view id_label, const RichText& t, float ml, flo
 }  // namespace
 
 Response chip(std::string_view text) {
-  return framed_text(text, RichText{std::string(text), FontFamily::Proportional, 11.5f,
-                                    palette().text_muted},
-                     6, 6, 2, 2, 2);
+  return framed_text(
+      text, RichText{std::string(text), FontFamily::Proportional, 11.5f, palette().text_muted}, 6,
+      6, 2, 2, 2);
 }
 
 std::string region_code(std::string_view region) {
   const std::string lower = ascii_lower(region);
   static constexpr std::pair<std::string_view, std::string_view> WORDS[] = {
-      {"usa", "US"},         {"kanada", "US"},     {"japan", "JP"},       {"deutschland", "DE"},
-      {"europa", "EU"},      {"australien", "AU"}, {"italien", "IT"},     {"frankreich", "FR"},
-      {"spanien", "ES"},     {"niederlande", "NL"}, {"korea", "KR"},      {"china", "CN"},
-      {"brasilien", "BR"},   {"schweden", "SE"},   {"skandinavien", "SE"},
+      {"usa", "US"},       {"kanada", "US"},      {"japan", "JP"},        {"deutschland", "DE"},
+      {"europa", "EU"},    {"australien", "AU"},  {"italien", "IT"},      {"frankreich", "FR"},
+      {"spanien", "ES"},   {"niederlande", "NL"}, {"korea", "KR"},        {"china", "CN"},
+      {"brasilien", "BR"}, {"schweden", "SE"},    {"skandinavien", "SE"},
   };
   for (auto [word, code] : WORDS)
     if (lower.find(word) != std::string::npos) return std::string(code);

@@ -7,14 +7,14 @@
 // double as the toolkit id of a button: draw repeated labels under ImGui::PushID.
 #pragma once
 
+#include <imgui.h>
+
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <imgui.h>
 
 #include "app/color.h"
 #include "app/fonts.h"
@@ -72,6 +72,10 @@ Response label(const RichText& text);
 Response label(const TextJob& job);
 // A text wrapped at `wrap_width` points (the available width when 0).
 Response wrapped_label(const RichText& text, float wrap_width = 0.0f);
+
+// A text centred in a column `width` toolkit units wide starting at the cursor (the available
+// width when 0); a text wider than that is wrapped and each line centred.
+Response centred_label(const RichText& text, float width = 0.0f);
 
 // How a button is filled. Without a fixed fill the face takes the style's fill of its state;
 // with one it keeps that fill in every state and only the outline reacts.
@@ -148,8 +152,9 @@ void outline_rect(ImDrawList* dl, ImVec2 min, ImVec2 max, float radius, float wi
 // While the widget is hovered, a tooltip with `text` (wrapped at 360 points).
 void hover_tooltip(const Response& widget, std::string_view text);
 
-// Test support: while a list is installed, every helper widget above appends its label and
-// rectangle to it, so that a test can find a button and click it.
+// Test support: while a list is installed, every helper widget above appends its label (for a
+// text job, its runs' texts joined) and rectangle to it, so that a test can find a widget and
+// click it.
 struct RecordedItem {
   std::string label;
   ImVec2 min, max;

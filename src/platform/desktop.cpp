@@ -134,15 +134,14 @@ bool session_bus_available() {
 std::optional<SystemTheme> system_theme() {
   using namespace std::chrono_literals;
   if (!session_bus_available()) return std::nullopt;
-  if (auto out = capture_output({"busctl", "--user", "call", "org.freedesktop.portal.Desktop",
-                                 "/org/freedesktop/portal/desktop",
-                                 "org.freedesktop.portal.Settings", "Read", "ss",
-                                 "org.freedesktop.appearance", "color-scheme"},
-                                1500ms)) {
+  if (auto out =
+          capture_output({"busctl", "--user", "call", "org.freedesktop.portal.Desktop",
+                          "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings",
+                          "Read", "ss", "org.freedesktop.appearance", "color-scheme"},
+                         1500ms)) {
     if (auto t = parse_portal_color_scheme(*out)) return t;
   }
-  if (auto out = capture_output({"gsettings", "get", "org.gnome.desktop.interface",
-                                 "color-scheme"},
+  if (auto out = capture_output({"gsettings", "get", "org.gnome.desktop.interface", "color-scheme"},
                                 1500ms)) {
     if (auto t = parse_gnome_color_scheme(*out)) return t;
   }

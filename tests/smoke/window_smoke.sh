@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Starts the real program on a virtual X display, in German and English, dark and light, each
+# time with a fresh data folder beside a copy of the program, and keeps a screenshot of the
+# welcome screen. Fails when the window never comes up or the picture is blank.
+#   window_smoke.sh <path to orvel> <folder for the screenshots>
+set -euo pipefail
+program=$1
+shots=$2
+mkdir -p "$shots"
+work=$(mktemp -d)
+xvfb_pid=""
+app_pid=""
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A display of our own: Xvfb picks a free number and writes it to the pipe.
+exec 3> >(cat > "$work/display")
+Xvfb -displayfd 3 -screen 0 1280x860x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+exec 3>&-
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+export DISPLAY=":$(cat "$work/display")"
+unset DBUS_SESSION_BUS_ADDRESS  # no desktop to ask for a theme: the options decide
+
+status=0
+for lang in de en; do
+  for theme in dark light; do
+    run="$work/$lang-$theme"
+    mkdir -p "$run"
+    cp "$program" "$run/orvel"
+    "$run/orvel" --lang "$lang" --theme "$theme" >"$run/out.log" 2>&1 &
+    app_pid=$!
+    window=""
+    for _ in $(seq 150); do
+      window=$(xdotool search --onlyvisible --name '^Orvel$' 2>/dev/null | head -n1 || true)
+      [ -n "$window" ] && break
+      kill -0 "$app_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    if [ -z "$window" ]; then
+      echo "FAIL $lang/$theme: the window never came up"
+      cat "$run/out.log"
+      status=1
+    else
+      sleep 1.5  # a few frames
+      shot="$shots/welcome-$lang-$theme.png"
+      import -window "$window" "$shot"
+      colours=$(convert "$shot" -format '%k' info:)
+      spread=$(convert "$shot" -colorspace gray -format '%[fx:standard_deviation]' info:)
+      if [ ! -d "$run/RomDatenbank/tmp" ]; then
+        echo "FAIL $lang/$theme: no data folder beside the program"
+        status=1
+      elif [ "$colours" -lt 16 ] || awk -v s="$spread" 'BEGIN { exit !(s < 0.01) }'; then
+        echo "FAIL $lang/$theme: blank picture ($colours colours, spread $spread)"
+        status=1
+      else
+        echo "ok $lang/$theme: $shot ($colours colours)"
+      fi
+    fi
+    kill "$app_pid" 2>/dev/null || true
+    wait "$app_pid" 2>/dev/null || true
+    app_pid=""
+  done
+done
+exit $status
