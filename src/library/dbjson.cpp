@@ -15,61 +15,40 @@ namespace {
 
 class Writer {
  public:
-  explicit Writer(std::string& out) : o_(out) {}
+  explicit Writer(JsonOut& out) : o_(out) {}
 
   // The first member of an object, or a following one, at indentation `ind`.
-  void key(int ind, std::string_view k, bool first = false) {
-    if (!first) o_ += ',';
-    o_ += '\n';
-    o_.append(static_cast<size_t>(ind), ' ');
-    o_ += '"';
-    o_ += k;
-    o_ += "\": ";
-  }
+  void key(int ind, std::string_view k, bool first = false) { o_.key(k, ind, first); }
   void close(int ind, char c) {
-    o_ += '\n';
-    o_.append(static_cast<size_t>(ind), ' ');
-    o_ += c;
+    o_.newline(ind);
+    o_.ch(c);
   }
-  void u64(uint64_t v) {
-    char buf[24];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    o_.append(buf, static_cast<size_t>(r.ptr - buf));
-  }
-  void f32(float v) {
-    if (v == 1.0f) {
-      o_ += "1.0";
-    } else if (v == 0.0f && !std::signbit(v)) {
-      o_ += "0.0";
-    } else {
-      o_ += json_f32_text(v);
-    }
-  }
-  void boolean(bool v) { o_ += v ? "true" : "false"; }
-  void str(std::string_view s) { append_json_string(o_, s); }
-  void raw(std::string_view s) { o_ += s; }
+  void u64(uint64_t v) { o_.u64(v); }
+  void f32(float v) { o_.f32(v); }
+  void boolean(bool v) { o_.boolean(v); }
+  void str(std::string_view s) { o_.string(s); }
+  void raw(std::string_view s) { o_.raw(s); }
 
   // An array whose elements start at indentation `ind` + 2; "[]" when empty.
   template <class T, class F>
   void list(int ind, const std::vector<T>& items, F&& element) {
     if (items.empty()) {
-      o_ += "[]";
+      o_.raw("[]");
       return;
     }
-    o_ += '[';
+    o_.ch('[');
     bool first = true;
     for (const T& item : items) {
-      if (!first) o_ += ',';
+      if (!first) o_.ch(',');
       first = false;
-      o_ += '\n';
-      o_.append(static_cast<size_t>(ind + 2), ' ');
+      o_.newline(ind + 2);
       element(item, ind + 2);
     }
     close(ind, ']');
   }
 
  private:
-  std::string& o_;
+  JsonOut& o_;
 };
 
 void write_hack(Writer& w, const Hack& h, int ind) {
@@ -467,7 +446,7 @@ const FieldDef<Database> DATABASE_FIELDS[] = {
 
 }  // namespace
 
-void append_database_json(std::string& out, const Database& db) {
+void write_database_json(JsonOut& out, const Database& db) {
   Writer w(out);
   w.raw("{");
   w.key(2, "next_id", true);
@@ -482,6 +461,11 @@ void append_database_json(std::string& out, const Database& db) {
   w.str(db.settings.darstellung);
   w.close(2, '}');
   w.close(0, '}');
+}
+
+void append_database_json(std::string& out, const Database& db) {
+  JsonOut o(out);
+  write_database_json(o, db);
 }
 
 std::string database_to_json(const Database& db) {

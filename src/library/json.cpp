@@ -1,6 +1,8 @@
 #include "library/json.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -9,6 +11,10 @@
 
 #include "core/text.h"
 #include "core/unicode.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace orvel {
 
@@ -32,66 +38,86 @@ int hex_value(char c) {
   return -1;
 }
 
-// Shortest digits of a finite non-zero value and the decimal exponent of the first digit.
+// Writes the shortest digits of a finite value laid out as: plain up to 10^max_plain_exp,
+// "0.000ddd" down to 10^min_plain_exp, otherwise with an exponent. `out` holds 48 bytes;
+// returns the length.
 template <class F>
-void shortest_digits(F v, std::string& digits, int& exp10) {
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-  std::string_view s(buf, static_cast<size_t>(res.ptr - buf));
-  if (!s.empty() && s[0] == '-') s.remove_prefix(1);
-  size_t e = s.find('e');
-  digits.clear();
-  for (char c : s.substr(0, e))
-    if (c != '.') digits += c;
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-  exp10 = 0;
-  std::from_chars(s.data() + e + (s[e + 1] == '+' ? 2 : 1), s.data() + s.size(), exp10);
-}
-
-// Lays out shortest digits: plain up to 10^max_plain_exp, "0.000ddd" down to 10^min_plain_exp,
-// otherwise with an exponent.
-std::string layout_float(bool negative, const std::string& d, int e, int max_plain_exp,
-                         int min_plain_exp, bool plus_sign) {
-  std::string out;
-  if (negative) out += '-';
-  int n = static_cast<int>(d.size());
+size_t float_chars(F v, char* out, int max_plain_exp, int min_plain_exp, bool plus_sign) {
+  char* o = out;
+  if (std::signbit(v)) *o++ = '-';
+  if (v == 0) {
+    std::memcpy(o, "0.0", 3);
+    return static_cast<size_t>(o + 3 - out);
+  }
+  char buf[48];
+  auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific);
+  const char* ep = std::find(buf, res.ptr, 'e');
+  char d[32];
+  int n = 0;
+  for (const char* c = buf; c < ep; ++c)
+    if (*c != '.') d[n++] = *c;
+  while (n > 1 && d[n - 1] == '0') --n;
+  int e = 0;
+  std::from_chars(ep + (ep[1] == '+' ? 2 : 1), res.ptr, e);
   if (e >= 0 && e <= max_plain_exp) {
     if (n <= e + 1) {
-      out += d;
-      out.append(static_cast<size_t>(e + 1 - n), '0');
-      out += ".0";
+      std::memcpy(o, d, static_cast<size_t>(n));
+      o += n;
+      std::memset(o, '0', static_cast<size_t>(e + 1 - n));
+      o += e + 1 - n;
+      *o++ = '.';
+      *o++ = '0';
     } else {
-      out.append(d, 0, static_cast<size_t>(e + 1));
-      out += '.';
-      out.append(d, static_cast<size_t>(e + 1));
+      std::memcpy(o, d, static_cast<size_t>(e + 1));
+      o += e + 1;
+      *o++ = '.';
+      std::memcpy(o, d + e + 1, static_cast<size_t>(n - e - 1));
+      o += n - e - 1;
     }
   } else if (e < 0 && e >= min_plain_exp) {
-    out += "0.";
-    out.append(static_cast<size_t>(-e - 1), '0');
-    out += d;
+    *o++ = '0';
+    *o++ = '.';
+    std::memset(o, '0', static_cast<size_t>(-e - 1));
+    o += -e - 1;
+    std::memcpy(o, d, static_cast<size_t>(n));
+    o += n;
   } else {
-    out += d[0];
+    *o++ = d[0];
     if (n > 1) {
-      out += '.';
-      out.append(d, 1);
+      *o++ = '.';
+      std::memcpy(o, d + 1, static_cast<size_t>(n - 1));
+      o += n - 1;
     }
-    out += 'e';
+    *o++ = 'e';
     if (e < 0)
-      out += '-';
+      *o++ = '-';
     else if (plus_sign)
-      out += '+';
-    out += std::to_string(e < 0 ? -e : e);
+      *o++ = '+';
+    o = std::to_chars(o, o + 8, e < 0 ? -e : e).ptr;
   }
-  return out;
+  return static_cast<size_t>(o - out);
 }
 
 // A double as error texts show it ("2.0", "1e20", "0.001").
 std::string f64_text(double v) {
-  if (v == 0) return std::signbit(v) ? "-0.0" : "0.0";
-  std::string d;
-  int e;
-  shortest_digits(v, d, e);
-  return layout_float(std::signbit(v), d, e, 15, -5, false);
+  char buf[48];
+  return std::string(buf, float_chars(v, buf, 15, -5, false));
+}
+
+// The db.json form of a float. Not a number cannot come from reading and is written as 0.0;
+// an infinity (read from a number beyond the float range) as a number that reads back as the
+// same infinity.
+size_t f32_chars(float v, char* out) {
+  if (std::isnan(v)) {
+    std::memcpy(out, "0.0", 3);
+    return 3;
+  }
+  if (std::isinf(v)) {
+    std::string_view s = v < 0 ? "-1e+39" : "1e+39";
+    std::memcpy(out, s.data(), s.size());
+    return s.size();
+  }
+  return float_chars(v, out, 12, -6, true);
 }
 
 // A string inside an error text: in double quotes, with quote, backslash and control
@@ -178,7 +204,22 @@ int JsonReader::peek() {
   const char* t = text_.data();
   while (pos_ < n) {
     char c = t[pos_];
-    if (c != ' ' && c != '\n' && c != '\t' && c != '\r') return static_cast<unsigned char>(c);
+    if (c == ' ') {
+      // Indentation: skip blanks eight at a time.
+      ++pos_;
+      while (pos_ + 8 <= n) {
+        uint64_t w;
+        std::memcpy(&w, t + pos_, 8);
+        uint64_t diff = w ^ 0x2020202020202020ull;
+        if (diff) {
+          pos_ += static_cast<size_t>(std::countr_zero(diff)) / 8;  // little-endian
+          break;
+        }
+        pos_ += 8;
+      }
+      continue;
+    }
+    if (c != '\n' && c != '\t' && c != '\r') return static_cast<unsigned char>(c);
     ++pos_;
   }
   return -1;
@@ -201,6 +242,27 @@ bool JsonReader::parse_string(std::string_view& out) {
   unsigned char high = 0;  // OR of all plain bytes: non-ASCII needs UTF-8 checking
   for (;;) {
     size_t p = pos_;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time up to the first byte that is a quote, a backslash, a control
+    // character or non-ASCII (signed below 0x20 catches both of the last two).
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i space = _mm_set1_epi8(0x20);
+    while (p + 16 <= n) {
+      __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + p));
+      __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)),
+                               _mm_cmplt_epi8(x, space));
+      int bits = _mm_movemask_epi8(m);
+      if (!bits) {
+        p += 16;
+        continue;
+      }
+      p += static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(bits)));
+      if (!(static_cast<unsigned char>(t[p]) & 0x80)) break;
+      high = 0x80;
+      ++p;
+    }
+#endif
     while (p < n && !STRING_STOP[static_cast<unsigned char>(t[p])]) high |= t[p++];
     if (p >= n) {
       pos_ = n;
@@ -703,57 +765,135 @@ bool JsonReader::end_document() {
   return true;
 }
 
-void append_json_string(std::string& out, std::string_view s) {
+JsonOut::JsonOut(std::string& out) : out_(out) {
+  size_t used = out_.size();
+  size_t cap = std::max<size_t>(out_.capacity(), used + 128);
+  out_.resize_and_overwrite(cap, [](char*, size_t n) { return n; });
+  p_ = out_.data() + used;
+  end_ = out_.data() + out_.size();
+}
+
+JsonOut::JsonOut(std::string& buffer, size_t chunk, Sink sink, void* context)
+    : out_(buffer), sink_(sink), context_(context) {
+  out_.resize_and_overwrite(std::max<size_t>(chunk, 4096), [](char*, size_t n) { return n; });
+  p_ = out_.data();
+  end_ = out_.data() + out_.size();
+}
+
+bool JsonOut::flush() {
+  size_t used = static_cast<size_t>(p_ - out_.data());
+  if (used && sink_ok_) sink_ok_ = sink_(context_, std::string_view(out_.data(), used));
+  p_ = out_.data();
+  return sink_ok_;
+}
+
+bool JsonOut::finish() {
+  if (finished_) return sink_ok_;
+  finished_ = true;
+  if (sink_) {
+    flush();
+    out_.resize(0);
+  } else {
+    out_.resize(static_cast<size_t>(p_ - out_.data()));
+  }
+  return sink_ok_;
+}
+
+void JsonOut::grow(size_t n) {
+  if (sink_) {
+    flush();
+    if (static_cast<size_t>(end_ - p_) >= n) return;
+  }
+  size_t used = static_cast<size_t>(p_ - out_.data());
+  size_t cap = std::max(out_.size() * 2, used + n);
+  out_.resize_and_overwrite(cap, [](char*, size_t k) { return k; });
+  p_ = out_.data() + used;
+  end_ = out_.data() + out_.size();
+}
+
+namespace {
+
+// Index of the first byte in [i, n) that a JSON string must escape, or n.
+inline size_t next_escape(const char* s, size_t i, size_t n) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i ctl = _mm_set1_epi8(0x1F);
+  while (i + 16 <= n) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)),
+                             _mm_cmpeq_epi8(_mm_min_epu8(x, ctl), x));
+    int bits = _mm_movemask_epi8(m);
+    if (bits) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(bits)));
+    i += 16;
+  }
+#endif
+  while (i < n && !STRING_STOP[static_cast<unsigned char>(s[i])]) ++i;
+  return i;
+}
+
+}  // namespace
+
+void JsonOut::string(std::string_view s) {
   static constexpr char HEX[] = "0123456789abcdef";
-  out += '"';
-  size_t run = 0;
-  for (size_t k = 0; k < s.size(); ++k) {
-    unsigned char c = static_cast<unsigned char>(s[k]);
-    if (!STRING_STOP[c]) continue;
-    out.append(s.data() + run, k - run);
-    run = k + 1;
+  ensure(s.size() * 6 + 2);
+  *p_++ = '"';
+  const char* d = s.data();
+  size_t n = s.size(), run = 0;
+  for (;;) {
+    size_t k = next_escape(d, run, n);
+    std::memcpy(p_, d + run, k - run);
+    p_ += k - run;
+    if (k == n) break;
+    unsigned char c = static_cast<unsigned char>(d[k]);
+    *p_++ = '\\';
     switch (c) {
       case '"':
-        out += "\\\"";
+        *p_++ = '"';
         break;
       case '\\':
-        out += "\\\\";
+        *p_++ = '\\';
         break;
       case '\b':
-        out += "\\b";
+        *p_++ = 'b';
         break;
       case '\t':
-        out += "\\t";
+        *p_++ = 't';
         break;
       case '\n':
-        out += "\\n";
+        *p_++ = 'n';
         break;
       case '\f':
-        out += "\\f";
+        *p_++ = 'f';
         break;
       case '\r':
-        out += "\\r";
+        *p_++ = 'r';
         break;
-      default: {
-        char u[6] = {'\\', 'u', '0', '0', HEX[c >> 4], HEX[c & 15]};
-        out.append(u, 6);
-      }
+      default:
+        *p_++ = 'u';
+        *p_++ = '0';
+        *p_++ = '0';
+        *p_++ = HEX[c >> 4];
+        *p_++ = HEX[c & 15];
     }
+    run = k + 1;
   }
-  out.append(s.data() + run, s.size() - run);
-  out += '"';
+  *p_++ = '"';
+}
+
+void JsonOut::f32(float v) {
+  ensure(48);
+  p_ += f32_chars(v, p_);
+}
+
+void append_json_string(std::string& out, std::string_view s) {
+  JsonOut o(out);
+  o.string(s);
 }
 
 std::string json_f32_text(float v) {
-  if (std::isnan(v)) return "0.0";
-  // An infinity (read from a number beyond the float range) is written as a number that
-  // reads back as the same infinity.
-  if (std::isinf(v)) return v < 0 ? "-1e+39" : "1e+39";
-  if (v == 0) return std::signbit(v) ? "-0.0" : "0.0";
-  std::string d;
-  int e;
-  shortest_digits(v, d, e);
-  return layout_float(std::signbit(v), d, e, 12, -6, true);
+  char buf[48];
+  return std::string(buf, f32_chars(v, buf));
 }
 
 }  // namespace orvel

@@ -8,8 +8,10 @@
 // just after its last byte.
 #pragma once
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -105,9 +107,84 @@ class JsonReader {
   std::string scratch_;
 };
 
-// Appends `s` as a JSON string: '"' and '\\' escaped with a backslash, \b \t \n \f \r, other
-// bytes below 0x20 as \u00xx (lower-case hex); everything else, '/' and non-ASCII included, as
-// it is.
+// Appends JSON text to a string through a raw cursor: the writers of large files call it
+// once per token, so it does no per-call bookkeeping beyond one capacity check. The string
+// holds the text once the writer is destroyed (or finish() is called).
+class JsonOut {
+ public:
+  explicit JsonOut(std::string& out);
+  // Streams the text instead: whenever about `chunk` bytes are buffered in `buffer` they are
+  // handed to `sink`, which returns false on failure (later text is then dropped).
+  using Sink = bool (*)(void* context, std::string_view bytes);
+  JsonOut(std::string& buffer, size_t chunk, Sink sink, void* context);
+  ~JsonOut() { finish(); }
+  JsonOut(const JsonOut&) = delete;
+  JsonOut& operator=(const JsonOut&) = delete;
+
+  // Ends the text (hands the rest to the sink); false when the sink failed.
+  bool finish();
+
+  void raw(std::string_view s) {
+    ensure(s.size());
+    std::memcpy(p_, s.data(), s.size());
+    p_ += s.size();
+  }
+  void ch(char c) {
+    ensure(1);
+    *p_++ = c;
+  }
+  // A member of a pretty-printed object: ",", unless it is the first, a line end, `indent`
+  // blanks, the key (written as it is: keys are plain names) and ": ".
+  void key(std::string_view k, int indent, bool first) {
+    ensure(k.size() + static_cast<size_t>(indent) + 6);
+    if (!first) *p_++ = ',';
+    *p_++ = '\n';
+    std::memset(p_, ' ', static_cast<size_t>(indent));
+    p_ += indent;
+    *p_++ = '"';
+    std::memcpy(p_, k.data(), k.size());
+    p_ += k.size();
+    *p_++ = '"';
+    *p_++ = ':';
+    *p_++ = ' ';
+  }
+  // A line end and `n` blanks.
+  void newline(int n) {
+    ensure(static_cast<size_t>(n) + 1);
+    *p_++ = '\n';
+    std::memset(p_, ' ', static_cast<size_t>(n));
+    p_ += n;
+  }
+  void u64(uint64_t v) {
+    ensure(20);
+    p_ = std::to_chars(p_, p_ + 20, v).ptr;
+  }
+  void boolean(bool v) { raw(v ? std::string_view("true") : std::string_view("false")); }
+  // `s` as a JSON string: '"' and '\\' escaped with a backslash, \b \t \n \f \r, other bytes
+  // below 0x20 as \u00xx (lower-case hex); everything else, '/' and non-ASCII included, as
+  // it is.
+  void string(std::string_view s);
+  // The float form db.json writes, see json_f32_text.
+  void f32(float v);
+
+ private:
+  void ensure(size_t n) {
+    if (static_cast<size_t>(end_ - p_) < n) grow(n);
+  }
+  void grow(size_t n);
+
+  bool flush();
+
+  std::string& out_;
+  char* p_ = nullptr;
+  char* end_ = nullptr;
+  bool finished_ = false;
+  Sink sink_ = nullptr;
+  void* context_ = nullptr;
+  bool sink_ok_ = true;
+};
+
+// Appends `s` as a JSON string (see JsonOut::string).
 void append_json_string(std::string& out, std::string_view s);
 
 // The float form db.json writes for a 32-bit value: "0.0", "1.5", "0.25", "1e+20", "1.5e-7"

@@ -1,5 +1,8 @@
 #include "library/store.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -42,6 +45,72 @@ std::string path_text(const fs::path& p) {
   auto u8 = p.u8string();
   return std::string(reinterpret_cast<const char*>(u8.data()), u8.size());
 }
+
+#ifndef _WIN32
+// Streams the text of `db` into `tmp`, flushes it to disk and renames it over `path`; on
+// failure `tmp` is removed and `path` is untouched. Every change rewrites the whole file, so
+// the text is written in chunks as it is made and the disk starts on each chunk at once
+// (sync_file_range): building the text and writing it back overlap, and the closing fsync
+// has little left to wait for.
+Result<void> write_text_replacing(const fs::path& path, const fs::path& tmp, const Database& db) {
+  struct Target {
+    int fd;
+    off_t offset = 0;
+    int err = 0;
+  } target{::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
+  if (target.fd < 0) return fail(os_error_text(errno));
+  auto sink = [](void* ctx, std::string_view bytes) {
+    auto& t = *static_cast<Target*>(ctx);
+    size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t n = ::write(t.fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        t.err = errno;
+        return false;
+      }
+      done += static_cast<size_t>(n);
+    }
+#ifdef __linux__
+    ::sync_file_range(t.fd, t.offset, static_cast<off_t>(bytes.size()), SYNC_FILE_RANGE_WRITE);
+#endif
+    t.offset += static_cast<off_t>(bytes.size());
+    return true;
+  };
+  thread_local std::string buffer;  // kept between saves
+  bool ok;
+  {
+    JsonOut out(buffer, size_t{1} << 21, sink, &target);
+    write_database_json(out, db);
+    ok = out.finish();
+  }
+  auto bail = [&](int e) -> Result<void> {
+    ::close(target.fd);
+    ::unlink(tmp.c_str());
+    return fail(os_error_text(e));
+  };
+  if (!ok) return bail(target.err);
+  if (::fsync(target.fd) != 0) return bail(errno);
+  if (::close(target.fd) != 0) {
+    int e = errno;
+    ::unlink(tmp.c_str());
+    return fail(os_error_text(e));
+  }
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    int e = errno;
+    ::unlink(tmp.c_str());
+    return fail(os_error_text(e));
+  }
+  return {};
+}
+#else
+Result<void> write_text_replacing(const fs::path& path, const fs::path& tmp, const Database& db) {
+  std::string text;
+  append_database_json(text, db);
+  return write_file_replacing(
+      path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), tmp);
+}
+#endif
 
 }  // namespace
 
@@ -161,13 +230,9 @@ Result<void> save_database(const fs::path& db_json, const Database& db) {
                  path_text(db_json))));
     }
   }
-  std::string text;
-  text.reserve(128);
-  append_database_json(text, db);
   fs::path tmp = db_json;
   tmp.replace_extension("json.tmp");
-  auto written = write_file_replacing(
-      db_json, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), tmp);
+  auto written = write_text_replacing(db_json, tmp, db);
   if (!written) return saving_failed(written.error());
   db.save_guard.kind = SaveGuard::Kind::None;
   return {};
