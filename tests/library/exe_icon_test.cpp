@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/fileio.h"
 #include "core/ico.h"
 #include "core/image.h"
 #include "helpers/pe_builder.h"
@@ -220,6 +221,30 @@ TEST(IconDecoder, DecodesIcoFilesAndReportsDamage) {
   EXPECT_FALSE(decode_ico(bad));
   Bytes empty = {0, 0, 1, 0, 0, 0};
   EXPECT_FALSE(decode_ico(empty));
+}
+
+}  // namespace
+}  // namespace orvel
+
+namespace orvel {
+namespace {
+
+// Executables linked by the MinGW binutils from a resource script holding one icon made by
+// ImageMagick (256×256 PNG, 48×48 and 16×16 bitmaps; left half opaque blue, right half
+// half-transparent red):
+//   windres --preprocessor=cpp app.rc -O coff -o app.o && ld --subsystem windows --entry=0
+TEST(ExeIcon, RealExecutablesFromTheMinGwLinker) {
+  for (const char* name : {"icon_pe32plus.exe", "icon_pe32.exe"}) {
+    auto exe = read_file(std::string(ORVEL_SOURCE_DIR) + "/tests/library/data/" + name);
+    ASSERT_TRUE(exe) << name;
+    Image img = decode_result(icon_from_exe(*exe));
+    EXPECT_EQ(img.width, 256u) << name;
+    EXPECT_EQ(img.height, 256u) << name;
+    EXPECT_EQ(pixel(img, 10, 10), (std::array<uint8_t, 4>{0, 0, 255, 255})) << name;
+    auto right = pixel(img, 200, 100);
+    EXPECT_EQ(right[0], 200) << name;
+    EXPECT_NEAR(right[3], 128, 1) << name;
+  }
 }
 
 }  // namespace

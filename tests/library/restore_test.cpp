@@ -89,11 +89,10 @@ TEST_F(Restore, BringsTheBackupBackAndKeepsTheCurrentDatabaseAside) {
 }
 
 TEST_F(Restore, LinkedRomsComeBackFromAFullBackupOnlyWhenTheirFileIsGone) {
-  Rom& kept = add_entry("Still: There", System::Gba);
-  kept.link = put("kept.gba", "KEPT").string();
-  Rom& gone = add_entry("Gone/Game (E)", System::Gba);
-  gone.link = put("gone", "GONE BYTES").string();  // no extension: the system's default
-  uint64_t kept_id = kept.id, gone_id = gone.id;
+  uint64_t kept_id = add_entry("Still: There", System::Gba).id;
+  find_rom(db_, kept_id)->link = put("kept.gba", "KEPT").string();
+  uint64_t gone_id = add_entry("Gone/Game (E)", System::Gba).id;
+  find_rom(db_, gone_id)->link = put("gone", "GONE BYTES").string();  // no extension
   save();
   fs::path slim = backup(false);
   fs::path full = backup(true);
