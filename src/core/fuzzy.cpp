@@ -1,6 +1,7 @@
 // Fuzzy search score. The folded forms hold only a-z, 0-9 and single blanks, so everything
-// after normalisation works on bytes; scoring a prepared query against a text allocates
-// nothing once the per-thread buffers have grown.
+// after normalisation works on bytes. Scoring a prepared query against a text allocates
+// nothing once the per-thread buffers have grown (capitals outside Latin-1, lower-cased
+// through ICU, are the exception).
 #include "core/fuzzy.h"
 
 #include <unicode/uchar.h>

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace orvel {
 
@@ -100,6 +103,90 @@ TEST(Fuzzy, LevenshteinLimitFollowsWordLength) {
       {"kitten", "sittn", 700 - 5 * 5},
   };
   for (const Case& c : cases) EXPECT_EQ(fuzzy_score(c.query, c.text), c.want) << c.text;
+}
+
+namespace {
+
+std::vector<std::string> words_of(const std::string& s) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start < s.size()) {
+    size_t end = std::min(s.find(' ', start), s.size());
+    out.push_back(s.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
+size_t full_levenshtein(const std::string& a, const std::string& b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diag = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      size_t up = row[j];
+      row[j] = std::min({up + 1, row[j - 1] + 1, diag + (a[i - 1] != b[j - 1])});
+      diag = up;
+    }
+  }
+  return row[b.size()];
+}
+
+// The score bands written out plainly, without any of the shortcuts of the real matcher.
+std::optional<int32_t> plain_score(const std::string& query, const std::string& text) {
+  std::string q = normalize_search_text(query), t = normalize_search_text(text);
+  if (q.empty()) return 0;
+  if (t.empty()) return std::nullopt;
+  if (size_t p = t.find(q); p != std::string::npos) return static_cast<int32_t>(1000 - p);
+  uint32_t total = 0;
+  bool all = true;
+  for (const std::string& w : words_of(q)) {
+    std::optional<uint32_t> best;
+    for (const std::string& v : words_of(t)) {
+      std::optional<uint32_t> c;
+      if (v.find(w) != std::string::npos) {
+        c = 0;
+      } else if (is_subsequence(w, v)) {
+        c = 2;
+      } else if (size_t d = full_levenshtein(w, v); d <= w.size() / 4 + 1) {
+        c = static_cast<uint32_t>(d + 3);
+      }
+      if (c && (!best || *c < *best)) best = c;
+    }
+    if (!best) {
+      all = false;
+      break;
+    }
+    total += *best;
+  }
+  if (all) return static_cast<int32_t>(700 - 5 * total);
+  std::string cq, ct;
+  std::copy_if(q.begin(), q.end(), std::back_inserter(cq), [](char c) { return c != ' '; });
+  std::copy_if(t.begin(), t.end(), std::back_inserter(ct), [](char c) { return c != ' '; });
+  if (!is_subsequence(cq, ct)) return std::nullopt;
+  return static_cast<int32_t>(400 - (ct.size() - cq.size()));
+}
+
+}  // namespace
+
+TEST(Fuzzy, AgreesWithPlainBandsOnRandomTexts) {
+  // A small alphabet makes near misses, repeated letters and every band common.
+  std::mt19937 rng(7);
+  auto random_text = [&](size_t max_len) {
+    const char alphabet[] = "abcde AB-é";
+    std::string s;
+    size_t len = rng() % (max_len + 1);
+    while (s.size() < len) {
+      const char* pick = alphabet + rng() % 10;
+      s += *pick == '\xC3' ? std::string("\xC3\xA9") : std::string(1, *pick);
+    }
+    return s;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    std::string q = random_text(12), t = random_text(40);
+    ASSERT_EQ(fuzzy_score(q, t), plain_score(q, t)) << "'" << q << "' / '" << t << "'";
+  }
 }
 
 TEST(Fuzzy, IsSubsequence) {
