@@ -1,0 +1,31 @@
+// The bodies of the three cover jobs. Each runs on a thread of its own, owns copies of its
+// inputs, sends exactly one message into its channel (a failed send is ignored) and then asks
+// the interface for a repaint.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "core/system.h"
+#include "covers/channel.h"
+#include "covers/messages.h"
+#include "covers/repositories.h"
+
+namespace orvel {
+
+// Wakes the interface so that it polls the job's receiver; callable from any thread.
+using RepaintRequest = std::function<void()>;
+
+// Looks for a cover of the ROM under its name (and region) in the system's repositories.
+void auto_cover_search_worker(Sender<AutoCoverMessage> tx, std::string name, std::string region,
+                              uint64_t rom_id, System system, RepaintRequest repaint);
+
+// Lists the cover names of the system's repositories.
+void load_cover_names_worker(Sender<CoverNamesMessage> tx, System system, RepaintRequest repaint);
+
+// Downloads one image of the system, kind and name for the picker's preview.
+void download_cover_worker(Sender<CoverPreviewMessage> tx, std::string name, CoverKind kind,
+                           System system, RepaintRequest repaint);
+
+}  // namespace orvel
