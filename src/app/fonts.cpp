@@ -82,10 +82,12 @@ std::vector<Face> faces_of(FontFamily f) {
       return {{lucide_font(), "Lucide"}, regular};
     case FontFamily::Marke:
       return {{inter_semibold_font(), "Inter-SemiBold"}};
+    // Inter Medium and SemiBold hold every glyph of Inter Regular: a fallback face behind them
+    // would add nothing but baking time.
     case FontFamily::Medium:
-      return {{inter_medium_font(), "Inter-Medium"}, regular};
+      return {{inter_medium_font(), "Inter-Medium"}};
     case FontFamily::SemiBold:
-      return {{inter_semibold_font(), "Inter-SemiBold"}, regular};
+      return {{inter_semibold_font(), "Inter-SemiBold"}};
   }
   return {regular};
 }
@@ -149,7 +151,7 @@ bool build_font_atlas(ImFontAtlas& atlas, float pixel_scale) {
       ImFontConfig cfg;
       cfg.FontDataOwnedByAtlas = false;  // the bytes live in the program image
       cfg.MergeMode = !primary;          // later faces only fill glyphs the first one lacks
-      cfg.OversampleH = 2;
+      cfg.OversampleH = 1;
       cfg.OversampleV = 1;
       std::snprintf(cfg.Name, sizeof(cfg.Name), "%s %.1f", face.name, key.centi / 100.0);
       const ImWchar* ranges = TEXT_RANGES;

@@ -14,8 +14,8 @@ enum class FontFamily : uint8_t {
   Monospace,     // DejaVu Sans Mono: CRC-32 values and other fixed-width texts
   Icons,         // Lucide (glyphs at private-use code points), Inter Regular behind it
   Marke,         // the brand lettering: Inter SemiBold
-  Medium,        // Inter Medium, Inter Regular behind it
-  SemiBold,      // Inter SemiBold, Inter Regular behind it
+  Medium,        // Inter Medium
+  SemiBold,      // Inter SemiBold
 };
 
 // The font of `family` at `size` points for drawing in this frame. A pair that is not baked
