@@ -17,9 +17,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A display of our own: Xvfb picks a free number and writes it to the pipe.
+# A display of our own: Xvfb picks a free number and writes it to the pipe. It keeps its root
+# properties between clients (-noreset), so a display scale set below stays for the program.
 exec 3> >(cat > "$work/display")
-Xvfb -displayfd 3 -screen 0 1280x860x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 2400x1600x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 exec 3>&-
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
@@ -28,9 +29,15 @@ export DISPLAY=":$(cat "$work/display")"
 unset DBUS_SESSION_BUS_ADDRESS  # no desktop to ask for a theme: the options decide
 
 status=0
-for lang in de en; do
-  for theme in dark light; do
-    run="$work/$lang-$theme"
+for variant in de-dark de-light en-dark en-light en-dark-2x; do
+  IFS=- read -r lang theme scale <<<"$variant"
+  if [ "$scale" = 2x ]; then
+    xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER $'Xft.dpi:\t192\n'
+  else
+    xprop -root -remove RESOURCE_MANAGER
+  fi
+  {
+    run="$work/$variant"
     mkdir -p "$run"
     cp "$program" "$run/orvel"
     "$run/orvel" --lang "$lang" --theme "$theme" >"$run/out.log" 2>&1 &
@@ -43,28 +50,28 @@ for lang in de en; do
       sleep 0.1
     done
     if [ -z "$window" ]; then
-      echo "FAIL $lang/$theme: the window never came up"
+      echo "FAIL $variant: the window never came up"
       cat "$run/out.log"
       status=1
     else
       sleep 1.5  # a few frames
-      shot="$shots/welcome-$lang-$theme.png"
+      shot="$shots/welcome-$variant.png"
       import -window "$window" "$shot"
       colours=$(convert "$shot" -format '%k' info:)
       spread=$(convert "$shot" -colorspace gray -format '%[fx:standard_deviation]' info:)
       if [ ! -d "$run/RomDatenbank/tmp" ]; then
-        echo "FAIL $lang/$theme: no data folder beside the program"
+        echo "FAIL $variant: no data folder beside the program"
         status=1
       elif [ "$colours" -lt 16 ] || awk -v s="$spread" 'BEGIN { exit !(s < 0.01) }'; then
-        echo "FAIL $lang/$theme: blank picture ($colours colours, spread $spread)"
+        echo "FAIL $variant: blank picture ($colours colours, spread $spread)"
         status=1
       else
-        echo "ok $lang/$theme: $shot ($colours colours)"
+        echo "ok $variant: $shot ($colours colours, $(identify -format %wx%h "$shot"))"
       fi
     fi
     kill "$app_pid" 2>/dev/null || true
     wait "$app_pid" 2>/dev/null || true
     app_pid=""
-  done
+  }
 done
 exit $status
