@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/cover_state.h"
 #include "app/texture.h"
 #include "core/dat.h"
 #include "core/system.h"
@@ -90,8 +91,12 @@ struct App {
   std::optional<SceneCover> scene_cover;
   std::string status;
   std::optional<DetailCover> detail_cover;
+  std::optional<Receiver<AutoCoverMessage>> cover_search_rx;
   std::map<uint64_t, CachedTexture> thumb_textures;
+  std::optional<CoverBrowser> cover_browser;
   std::optional<std::vector<std::string>> cover_names;
+  std::optional<Receiver<CoverNamesMessage>> cover_names_rx;
+  std::optional<Receiver<CoverPreviewMessage>> cover_preview_rx;
   std::string title_buf;
   std::string category_buf;
   std::string notes_buf;

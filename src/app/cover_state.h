@@ -1,0 +1,38 @@
+// The interface side of the cover jobs: the state of the cover picker while it is open, and
+// the receiving ends of the three kinds of job.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/texture.h"
+#include "covers/channel.h"
+#include "covers/messages.h"
+#include "covers/repositories.h"
+
+namespace orvel {
+
+struct CoverPreview {
+  std::string name;
+  Texture texture;  // "preview-{name}"
+};
+
+struct DownloadedCover {
+  std::string name;
+  std::vector<uint8_t> bytes;  // encoded, as downloaded
+};
+
+// The cover picker of one ROM. Closing it (dropping the value) releases its texture and bytes.
+struct CoverBrowser {
+  uint64_t rom_id = 0;
+  CoverKind kind = CoverKind::Boxart;
+  std::string search;
+  std::optional<std::string> selected;  // the name picked in the list
+  std::optional<std::string> pending;   // the name whose preview download runs
+  std::optional<CoverPreview> preview;
+  std::optional<DownloadedCover> downloaded;  // what applying the cover stores
+};
+
+}  // namespace orvel
