@@ -35,6 +35,8 @@ struct CachedTexture {
   Texture texture;
 };
 
+struct FrameCaches;  // frame_caches.h
+
 // The OpenGL objects of the 3D cartridge view, created by its paint callback on first use.
 struct SceneGl {
   struct Objects {
@@ -114,6 +116,7 @@ struct App {
   std::map<uint64_t, CachedTexture> emulator_icons;
   DatIndex dat_index;
   std::vector<DatCollection> dat_collections;
+  std::shared_ptr<FrameCaches> caches;  // what the frame loop keeps to stay cheap
 
   // Plain values.
   std::optional<uint64_t> selected;
