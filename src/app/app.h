@@ -17,6 +17,8 @@
 #include "app/texture.h"
 #include "core/dat.h"
 #include "core/system.h"
+#include "covers/channel.h"
+#include "covers/messages.h"
 #include "library/paths.h"
 #include "library/records.h"
 

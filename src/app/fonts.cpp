@@ -28,6 +28,7 @@ struct FontState {
   std::set<ImWchar> icon_glyphs;
   std::set<ImWchar> baked_icon_glyphs;
   ImVector<ImWchar> icon_ranges;
+  const ImFontAtlas* atlas = nullptr;  // the atlas `baked` points into
   bool dirty = true;
   bool seeded = false;
 };
@@ -98,6 +99,9 @@ const ImWchar* text_glyph_ranges() { return TEXT_RANGES; }
 
 ImFont* font(FontFamily family, float size) {
   FontState& s = state();
+  // Fonts of an atlas other than the current context's (or of one already gone) are not handed
+  // out.
+  if (!ImGui::GetCurrentContext() || ImGui::GetIO().Fonts != s.atlas) return nullptr;
   FontKey key{family, to_centi(size)};
   if (auto it = s.baked.find(key); it != s.baked.end()) return it->second;
   if (s.wanted.insert(key).second) s.dirty = true;
@@ -111,7 +115,7 @@ ImFont* font(FontFamily family, float size) {
   if (best) return best;
   if (auto it = s.baked.find({FontFamily::Proportional, 1500}); it != s.baked.end())
     return it->second;
-  return ImGui::GetCurrentContext() ? ImGui::GetFont() : nullptr;
+  return ImGui::GetFont();
 }
 
 void require_icon_glyph(ImWchar cp) {
@@ -134,6 +138,7 @@ bool build_font_atlas(ImFontAtlas& atlas, float pixel_scale) {
   if (!(pixel_scale > 0.0f)) pixel_scale = 1.0f;
   atlas.Clear();
   s.baked.clear();
+  s.atlas = &atlas;
 
   s.icon_ranges.clear();
   for (ImWchar g : s.icon_glyphs) {

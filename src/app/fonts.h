@@ -20,8 +20,9 @@ enum class FontFamily : uint8_t {
 
 // The font of `family` at `size` points for drawing in this frame. A pair that is not baked
 // yet is noted and baked before the next frame (fonts_need_rebuild turns true); until then the
-// nearest baked size of the family stands in. Font pointers are valid for the current frame
-// only: a rebuild replaces them.
+// nearest baked size of the family stands in. Nothing when the current toolkit context's atlas
+// is not the one last built. Font pointers are valid for the current frame only: a rebuild
+// replaces them.
 ImFont* font(FontFamily family, float size);
 
 // Notes an icon glyph that must be in the atlas. Glyphs drawn through icon_glyph / icon_text
