@@ -1,6 +1,8 @@
 // Times a backup of a data folder full of already-compressed (random) files against
 // `zip -6 -r` on the same folder. Usage: backup_vs_zip [MiB=2048] [scratch=/tmp]
 // The data is made under the scratch folder and removed afterwards.
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -51,10 +53,11 @@ int main(int argc, char** argv) {
     fs::create_directories(data / d);
   auto t = std::chrono::steady_clock::now();
   make_files(data, mib);
+  ::sync();  // written-back data, so the timings do not include the page cache flush
   std::printf("made %llu MiB of random files in %.1f s\n", (unsigned long long)mib,
               seconds_since(t));
 
-  for (int round = 1; round <= 2; ++round) {
+  for (int round = 1; round <= 3; ++round) {
     fs::path ours = base / "ours.zip";
     t = std::chrono::steady_clock::now();
     auto r = orvel::create_backup(data, ours, {}, false);

@@ -347,7 +347,7 @@ Result<void> restore_backup(const DataPaths& paths, const fs::path& archive) {
   ::close(fd);
   // 2. As a ZIP archive.
   int zerr = 0;
-  zip_t* za = zip_open(archive.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &zerr);
+  zip_t* za = zip_open(archive.c_str(), ZIP_RDONLY, &zerr);
   if (!za) {
     if (zerr == ZIP_ER_OPEN || zerr == ZIP_ER_READ) return fail(not_readable(zip_code_text(zerr)));
     return fail(
