@@ -80,8 +80,26 @@ void append_utf8(std::string& out, char32_t cp) {
   }
 }
 
+namespace {
+// Length of the leading ASCII run, eight bytes at a time.
+size_t ascii_prefix(std::string_view s, size_t from = 0) {
+  size_t i = from;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t w;
+    __builtin_memcpy(&w, s.data() + i, 8);
+    if (w & 0x8080808080808080ull) break;
+  }
+  while (i < s.size() && static_cast<uint8_t>(s[i]) < 0x80) ++i;
+  return i;
+}
+}  // namespace
+
 bool is_valid_utf8(std::string_view s) {
-  for (size_t i = 0; i < s.size();) {
+  for (size_t i = ascii_prefix(s); i < s.size();) {
+    if (static_cast<uint8_t>(s[i]) < 0x80) {
+      i = ascii_prefix(s, i);
+      continue;
+    }
     char32_t cp;
     size_t len;
     if (!decode_at(s, i, cp, len)) return false;
@@ -92,9 +110,15 @@ bool is_valid_utf8(std::string_view s) {
 
 std::string utf8_lossy(std::string_view s) {
   std::string out;
+  size_t first = ascii_prefix(s);
+  if (first == s.size()) return std::string(s);
   out.reserve(s.size());
   size_t run = 0;  // start of the current valid run, copied in one piece
-  for (size_t i = 0; i < s.size();) {
+  for (size_t i = first; i < s.size();) {
+    if (static_cast<uint8_t>(s[i]) < 0x80) {
+      i = ascii_prefix(s, i);
+      continue;
+    }
     char32_t cp;
     size_t len;
     if (decode_at(s, i, cp, len)) {
@@ -123,9 +147,17 @@ std::string_view trim_white_space(std::string_view s) {
     if (!is_white_space(next_code_point(s, p))) break;
     begin = p;
   }
-  size_t end = begin;  // end of the last non-space code point
-  for (size_t p = begin; p < s.size();) {
-    if (!is_white_space(next_code_point(s, p))) end = p;
+  // Walk back from the end one code point at a time; a code point starts at a byte that is
+  // not a continuation byte (ill-formed bytes count as one code point each, never as space).
+  size_t end = s.size();
+  while (end > begin) {
+    size_t start = end - 1;
+    while (start > begin && end - start < 4 && (static_cast<uint8_t>(s[start]) & 0xC0) == 0x80)
+      --start;
+    size_t p = start;
+    char32_t cp = next_code_point(s, p);
+    if (p != end || !is_white_space(cp)) break;
+    end = start;
   }
   return s.substr(begin, end - begin);
 }

@@ -48,3 +48,16 @@ TEST(Unicode, CaseRules) {
 }
 
 }  // namespace orvel
+
+namespace orvel {
+TEST(Unicode, TrimEndsAroundIllFormedBytes) {
+  EXPECT_EQ(trim_white_space("x\x80 "), "x\x80");
+  EXPECT_EQ(trim_white_space(" \xE2\x80\xA8"), "");
+  EXPECT_EQ(trim_white_space("a\xE2\x80\xA8\xE2\x80"), "a\xE2\x80\xA8\xE2\x80");
+  EXPECT_EQ(trim_white_space("\xC2\xA0z\xC2\xA0"), "z");
+  std::string longer(100, 'a');
+  longer += "\xFF";
+  EXPECT_EQ(utf8_lossy(longer), std::string(100, 'a') + "\xEF\xBF\xBD");
+  EXPECT_TRUE(is_valid_utf8(std::string(100, 'b') + "\xC3\xA9" + std::string(20, 'c')));
+}
+}  // namespace orvel
