@@ -40,8 +40,7 @@ void restore_buttons(ActionList& actions) {
 void restore_window(std::string_view file_name, ActionList& actions) {
   const Palette& p = palette();
   constexpr float WIDTH = 440;
-  ImGui::Dummy(ImVec2(px(WIDTH), 0));  // the body is exactly this wide
-  add_space(-8);
+  reserve_width(WIDTH);
   label(
       RichText{fmt(tr("Datei: {}", "File: {}"), file_name), FontFamily::Proportional, 15, p.text});
   add_space(6);

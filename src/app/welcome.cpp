@@ -99,6 +99,7 @@ void about_header() {
 void about_window(const std::filesystem::path& data_dir, bool& show_about) {
   const Palette& p = palette();
   constexpr float WIDTH = 460;
+  reserve_width(WIDTH);
   about_header();
   add_space(8);
   wrapped_label({tr("Portabler ROM- und Hack-Manager für zehn Systeme (SNES, N64, NES, Game "

@@ -183,6 +183,11 @@ Response centred_label(const RichText& t, float width) {
   return resp;
 }
 
+void reserve_width(float points) {
+  ImGui::Dummy(ImVec2(px(points), 0));
+  ImGui::SetCursorPosY(ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y);
+}
+
 void outline_rect(ImDrawList* dl, ImVec2 min, ImVec2 max, float radius, float width, Color32 col,
                   bool inside) {
   if (width <= 0.0f || col.a == 0) return;

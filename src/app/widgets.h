@@ -77,6 +77,9 @@ Response wrapped_label(const RichText& text, float wrap_width = 0.0f);
 // width when 0); a text wider than that is wrapped and each line centred.
 Response centred_label(const RichText& text, float width = 0.0f);
 
+// Makes the surrounding window or group at least `points` wide, taking no height.
+void reserve_width(float points);
+
 // How a button is filled. Without a fixed fill the face takes the style's fill of its state;
 // with one it keeps that fill in every state and only the outline reacts.
 struct ButtonLook {
