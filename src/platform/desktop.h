@@ -1,5 +1,6 @@
 // What the program asks of the desktop it runs on: where its program file lies, which
-// language the user interface speaks, and whether the desktop prefers a dark look.
+// language the user interface speaks, and whether the desktop prefers a dark look. The Linux
+// implementation lives in linux/.
 #pragma once
 
 #include <atomic>
