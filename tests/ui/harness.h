@@ -71,8 +71,9 @@ class UiHarness {
     io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(1)));
     io.FontDefault = text_style(TextStyle::Body);
     apply_theme();
-    fake_textures() = FakeTextures{};
     set_texture_backend(fake_texture_backend());
+    delete_released_textures();  // what earlier tests let go of
+    fake_textures() = FakeTextures{};
     set_item_recorder(&items_);
   }
   ~UiHarness() {
