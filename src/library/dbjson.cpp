@@ -201,6 +201,11 @@ void write_emulator(Writer& w, const Emulator& e, int ind) {
 
 // ---------------------------------------------------------------- reading
 
+// Key comparison without a library call: keys are short.
+inline bool same_key(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && (a.empty() || (a[0] == b[0] && a == b));
+}
+
 template <class T>
 struct FieldDef {
   std::string_view name;
@@ -233,6 +238,7 @@ bool read_list(JsonReader& r, std::vector<T>& out, F&& element) {
   for (;;) {
     if (!r.next_element(first, more)) return false;
     if (!more) break;
+    if (out.size() == out.capacity()) out.reserve(out.empty() ? 4 : out.size() * 2);
     out.emplace_back();
     if (!element(r, out.back())) return false;
   }
@@ -255,11 +261,11 @@ bool read_record(JsonReader& r, T& out, Fields<T> fields, std::string_view name)
       if (!r.next_key(first, more, key)) return false;
       if (!more) break;
       size_t idx = fields.size();
-      if (hint < fields.size() && fields[hint].name == key) {
+      if (hint < fields.size() && same_key(fields[hint].name, key)) {
         idx = hint;
       } else {
         for (size_t k = 0; k < fields.size(); ++k)
-          if (fields[k].name == key) {
+          if (same_key(fields[k].name, key)) {
             idx = k;
             break;
           }

@@ -199,27 +199,30 @@ bool JsonReader::fail_next(std::string message) {
   return fail_at(pos_ < text_.size() ? pos_ + 1 : text_.size(), std::move(message));
 }
 
-int JsonReader::peek() {
+int JsonReader::skip_white_space() {
   const size_t n = text_.size();
   const char* t = text_.data();
+#if defined(__SSE2__)
+  // A line end and its indentation at one go.
+  const __m128i blank = _mm_set1_epi8(' ');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i tab = _mm_set1_epi8('\t');
+  const __m128i cr = _mm_set1_epi8('\r');
+  while (pos_ + 16 <= n) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + pos_));
+    __m128i ws = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, blank), _mm_cmpeq_epi8(x, lf)),
+                              _mm_or_si128(_mm_cmpeq_epi8(x, tab), _mm_cmpeq_epi8(x, cr)));
+    unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(ws)) & 0xFFFFu;
+    if (other) {
+      pos_ += static_cast<size_t>(__builtin_ctz(other));
+      return static_cast<unsigned char>(t[pos_]);
+    }
+    pos_ += 16;
+  }
+#endif
   while (pos_ < n) {
     char c = t[pos_];
-    if (c == ' ') {
-      // Indentation: skip blanks eight at a time.
-      ++pos_;
-      while (pos_ + 8 <= n) {
-        uint64_t w;
-        std::memcpy(&w, t + pos_, 8);
-        uint64_t diff = w ^ 0x2020202020202020ull;
-        if (diff) {
-          pos_ += static_cast<size_t>(std::countr_zero(diff)) / 8;  // little-endian
-          break;
-        }
-        pos_ += 8;
-      }
-      continue;
-    }
-    if (c != '\n' && c != '\t' && c != '\r') return static_cast<unsigned char>(c);
+    if (c != ' ' && c != '\n' && c != '\t' && c != '\r') return static_cast<unsigned char>(c);
     ++pos_;
   }
   return -1;
@@ -233,37 +236,59 @@ bool JsonReader::parse_ident(std::string_view rest) {
   return true;
 }
 
+namespace {
+
+// From `p`, the first byte that is a quote, a backslash or a control character; `high` gets
+// the top bit of every byte passed.
+inline size_t scan_plain(const char* t, size_t p, size_t n, unsigned char& high) {
+#if defined(__SSE2__)
+  // Sixteen bytes at a time up to the first byte that is a quote, a backslash, a control
+  // character or non-ASCII (signed below 0x20 catches both of the last two).
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i space = _mm_set1_epi8(0x20);
+  while (p + 16 <= n) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + p));
+    __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)),
+                             _mm_cmplt_epi8(x, space));
+    int bits = _mm_movemask_epi8(m);
+    if (!bits) {
+      p += 16;
+      continue;
+    }
+    p += static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(bits)));
+    if (!(static_cast<unsigned char>(t[p]) & 0x80)) return p;
+    high = 0x80;
+    ++p;
+  }
+#endif
+  while (p < n && !STRING_STOP[static_cast<unsigned char>(t[p])]) high |= t[p++];
+  return p;
+}
+
+}  // namespace
+
 bool JsonReader::parse_string(std::string_view& out) {
-  // pos_ is just past the opening quote.
+  // pos_ is just past the opening quote. Most strings hold no escape.
+  const char* t = text_.data();
+  const size_t n = text_.size();
+  unsigned char high = 0;
+  size_t p = scan_plain(t, pos_, n, high);
+  if (p >= n || t[p] != '"') return parse_string_slow(out);
+  out = std::string_view(t + pos_, p - pos_);
+  pos_ = p + 1;
+  if ((high & 0x80) && !is_valid_utf8(out)) return fail("invalid unicode code point");
+  return true;
+}
+
+bool JsonReader::parse_string_slow(std::string_view& out) {
   const char* t = text_.data();
   const size_t n = text_.size();
   size_t start = pos_;
   bool escaped = false;
   unsigned char high = 0;  // OR of all plain bytes: non-ASCII needs UTF-8 checking
   for (;;) {
-    size_t p = pos_;
-#if defined(__SSE2__)
-    // Sixteen bytes at a time up to the first byte that is a quote, a backslash, a control
-    // character or non-ASCII (signed below 0x20 catches both of the last two).
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    const __m128i space = _mm_set1_epi8(0x20);
-    while (p + 16 <= n) {
-      __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + p));
-      __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)),
-                               _mm_cmplt_epi8(x, space));
-      int bits = _mm_movemask_epi8(m);
-      if (!bits) {
-        p += 16;
-        continue;
-      }
-      p += static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(bits)));
-      if (!(static_cast<unsigned char>(t[p]) & 0x80)) break;
-      high = 0x80;
-      ++p;
-    }
-#endif
-    while (p < n && !STRING_STOP[static_cast<unsigned char>(t[p])]) high |= t[p++];
+    size_t p = scan_plain(t, pos_, n, high);
     if (p >= n) {
       pos_ = n;
       return fail("EOF while parsing a string");
@@ -366,8 +391,9 @@ bool JsonReader::parse_number(JsonNumber& out) {
   } else if (c >= '1' && c <= '9') {
     while (pos_ < n && is_digit(t[pos_])) {
       uint64_t d = static_cast<uint64_t>(t[pos_] - '0');
-      if (!too_long && mag > (UINT64_MAX - d) / 10) too_long = true;
-      if (!too_long) mag = mag * 10 + d;
+      if (!too_long &&
+          (__builtin_mul_overflow(mag, 10u, &mag) || __builtin_add_overflow(mag, d, &mag)))
+        too_long = true;
       ++pos_;
     }
   } else {
@@ -721,7 +747,7 @@ bool JsonReader::next_key(bool& first, bool& more, std::string_view& key) {
   return parse_string(key);
 }
 
-bool JsonReader::colon() {
+bool JsonReader::colon_slow() {
   if (failed_) return false;
   int c = peek();
   if (c == ':') {
@@ -774,16 +800,19 @@ JsonOut::JsonOut(std::string& out) : out_(out) {
 }
 
 JsonOut::JsonOut(std::string& buffer, size_t chunk, Sink sink, void* context)
-    : out_(buffer), sink_(sink), context_(context) {
-  out_.resize_and_overwrite(std::max<size_t>(chunk, 4096), [](char*, size_t n) { return n; });
+    : out_(buffer), sink_(sink), chunk_(std::max<size_t>(chunk, 4096)), context_(context) {
+  out_.resize_and_overwrite(chunk_, [](char*, size_t n) { return n; });
   p_ = out_.data();
   end_ = out_.data() + out_.size();
 }
 
 bool JsonOut::flush() {
   size_t used = static_cast<size_t>(p_ - out_.data());
-  if (used && sink_ok_) sink_ok_ = sink_(context_, std::string_view(out_.data(), used));
+  out_.resize(used);
+  if (used && sink_ok_) sink_ok_ = sink_(context_, out_);
+  out_.resize_and_overwrite(std::max(chunk_, out_.capacity()), [](char*, size_t n) { return n; });
   p_ = out_.data();
+  end_ = out_.data() + out_.size();
   return sink_ok_;
 }
 

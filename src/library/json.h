@@ -51,7 +51,18 @@ class JsonReader {
 
   // ---- low level
   // Skips white space (blank, tab, LF, CR); the next byte, or -1 at the end. Not consumed.
-  int peek();
+  int peek() {
+    if (pos_ + 1 < text_.size()) {
+      unsigned char c = static_cast<unsigned char>(text_[pos_]);
+      if (c > ' ') return c;
+      unsigned char d = static_cast<unsigned char>(text_[pos_ + 1]);
+      if (c == ' ' && d > ' ') {  // the blank after a colon
+        ++pos_;
+        return d;
+      }
+    }
+    return skip_white_space();
+  }
   void bump() { ++pos_; }
   size_t offset() const { return pos_; }
 
@@ -84,7 +95,13 @@ class JsonReader {
   bool next_element(bool& first, bool& more);
   // Reads the next key: `more` false at the closing '}' (not consumed).
   bool next_key(bool& first, bool& more, std::string_view& key);
-  bool colon();
+  bool colon() {
+    if (!failed_ && pos_ < text_.size() && text_[pos_] == ':') {
+      ++pos_;
+      return true;
+    }
+    return colon_slow();
+  }
   // The closing ']' after the last element the caller wanted; more values fail with
   // "trailing characters".
   bool end_array();
@@ -93,7 +110,10 @@ class JsonReader {
   bool end_document();
 
  private:
+  int skip_white_space();
+  bool colon_slow();
   bool parse_string(std::string_view& out);
+  bool parse_string_slow(std::string_view& out);
   bool parse_number(JsonNumber& out);
   bool parse_ident(std::string_view rest);
   bool fail_at(size_t offset, std::string message);
@@ -114,8 +134,10 @@ class JsonOut {
  public:
   explicit JsonOut(std::string& out);
   // Streams the text instead: whenever about `chunk` bytes are buffered in `buffer` they are
-  // handed to `sink`, which returns false on failure (later text is then dropped).
-  using Sink = bool (*)(void* context, std::string_view bytes);
+  // handed to `sink` in a string holding exactly them; the sink may swap that string for
+  // another (whose content is then dropped) and returns false on failure (later text is then
+  // dropped as well).
+  using Sink = bool (*)(void* context, std::string& chunk);
   JsonOut(std::string& buffer, size_t chunk, Sink sink, void* context);
   ~JsonOut() { finish(); }
   JsonOut(const JsonOut&) = delete;
@@ -123,6 +145,14 @@ class JsonOut {
 
   // Ends the text (hands the rest to the sink); false when the sink failed.
   bool finish();
+  // For a streaming writer: the bytes not yet handed to the sink, whether every hand-over
+  // succeeded, and ending without handing over the rest (the caller wrote it itself).
+  std::string_view buffered() const { return {out_.data(), static_cast<size_t>(p_ - out_.data())}; }
+  bool sink_ok() const { return sink_ok_; }
+  void abandon() {
+    finished_ = true;
+    out_.resize(0);
+  }
 
   void raw(std::string_view s) {
     ensure(s.size());
@@ -180,6 +210,7 @@ class JsonOut {
   char* end_ = nullptr;
   bool finished_ = false;
   Sink sink_ = nullptr;
+  size_t chunk_ = 0;
   void* context_ = nullptr;
   bool sink_ok_ = true;
 };

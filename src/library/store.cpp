@@ -1,12 +1,22 @@
 #include "library/store.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <mutex>
 #include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "core/fileio.h"
 #include "core/text.h"
@@ -48,58 +58,147 @@ std::string path_text(const fs::path& p) {
 
 #ifndef _WIN32
 // Streams the text of `db` into `tmp`, flushes it to disk and renames it over `path`; on
-// failure `tmp` is removed and `path` is untouched. Every change rewrites the whole file, so
-// the text is written in chunks as it is made and the disk starts on each chunk at once
-// (sync_file_range): building the text and writing it back overlap, and the closing fsync
-// has little left to wait for.
-Result<void> write_text_replacing(const fs::path& path, const fs::path& tmp, const Database& db) {
-  struct Target {
-    int fd;
-    off_t offset = 0;
-    int err = 0;
-  } target{::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
-  if (target.fd < 0) return fail(os_error_text(errno));
-  auto sink = [](void* ctx, std::string_view bytes) {
-    auto& t = *static_cast<Target*>(ctx);
+// failure `tmp` is removed and `path` is untouched.
+//
+// Every change rewrites the whole file, so a large library is written while its text is
+// still being made: full chunks go to a writer thread, which hands them to the system and
+// starts the disk on each at once (sync_file_range), so that making the text, copying it
+// into the page cache and writing it back all overlap and the closing fsync has little left
+// to wait for. A text that fits one chunk is written without a thread.
+class ChunkWriter {
+ public:
+  // `spare` keeps empty chunk buffers between saves.
+  ChunkWriter(int fd, std::vector<std::string>& spare) : fd_(fd), spare_(spare) {}
+  ~ChunkWriter() { stop(); }
+
+  // Takes the bytes of `chunk` (leaving it an empty buffer); false once writing failed.
+  bool put(std::string& chunk) {
+    if (!threaded_) {
+      if (err_) return false;
+      try {
+        thread_ = std::thread([this] { run(); });
+        threaded_ = true;
+      } catch (const std::system_error&) {
+        // No thread to be had: write on this one.
+        err_ = write_all(chunk);
+        return !err_;
+      }
+    }
+    std::unique_lock lock(m_);
+    cv_.wait(lock, [&] { return full_.size() < 2 || err_; });
+    if (err_) return false;
+    full_.push_back(std::move(chunk));
+    chunk = spare_.empty() ? std::string() : std::move(spare_.back());
+    if (!spare_.empty()) spare_.pop_back();
+    cv_.notify_all();
+    return true;
+  }
+
+  // Writes the last bytes on this thread after the others; the first error number or 0.
+  int finish(std::string_view last) {
+    stop();
+    if (!err_ && !last.empty()) err_ = write_all(last);
+    return err_;
+  }
+
+ private:
+  void stop() {
+    {
+      std::lock_guard lock(m_);
+      done_ = true;
+      cv_.notify_all();
+    }
+    if (thread_.joinable()) thread_.join();
+  }
+
+  int write_all(std::string_view bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
-      ssize_t n = ::write(t.fd, bytes.data() + done, bytes.size() - done);
+      ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        t.err = errno;
-        return false;
-      }
+      if (n < 0) return errno;
       done += static_cast<size_t>(n);
     }
 #ifdef __linux__
-    ::sync_file_range(t.fd, t.offset, static_cast<off_t>(bytes.size()), SYNC_FILE_RANGE_WRITE);
+    ::sync_file_range(fd_, offset_, static_cast<off_t>(bytes.size()), SYNC_FILE_RANGE_WRITE);
 #endif
-    t.offset += static_cast<off_t>(bytes.size());
-    return true;
-  };
-  thread_local std::string buffer;  // kept between saves
-  bool ok;
-  {
-    JsonOut out(buffer, size_t{1} << 21, sink, &target);
-    write_database_json(out, db);
-    ok = out.finish();
+    offset_ += static_cast<off_t>(bytes.size());
+    return 0;
   }
+
+  void run() {
+    std::unique_lock lock(m_);
+    for (;;) {
+      cv_.wait(lock, [&] { return !full_.empty() || done_; });
+      if (full_.empty()) return;
+      std::string chunk = std::move(full_.front());
+      full_.pop_front();
+      lock.unlock();
+      int e = err_ ? 0 : write_all(chunk);
+      chunk.clear();
+      lock.lock();
+      if (e) err_ = e;
+      spare_.push_back(std::move(chunk));
+      cv_.notify_all();
+    }
+  }
+
+  int fd_;
+  off_t offset_ = 0;
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::deque<std::string> full_;
+  std::vector<std::string>& spare_;
+  bool threaded_ = false;
+  bool done_ = false;
+  int err_ = 0;
+  std::thread thread_;
+};
+
+Result<void> write_text_replacing(const fs::path& path, const fs::path& tmp, const Database& db) {
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return fail(os_error_text(errno));
   auto bail = [&](int e) -> Result<void> {
-    ::close(target.fd);
+    ::close(fd);
     ::unlink(tmp.c_str());
     return fail(os_error_text(e));
   };
-  if (!ok) return bail(target.err);
-  if (::fsync(target.fd) != 0) return bail(errno);
-  if (::close(target.fd) != 0) {
+  int err;
+  {
+    thread_local std::string buffer;  // kept between saves
+    thread_local std::vector<std::string> spare;
+    ChunkWriter writer(fd, spare);
+    auto sink = [](void* ctx, std::string& chunk) {
+      return static_cast<ChunkWriter*>(ctx)->put(chunk);
+    };
+    JsonOut out(buffer, size_t{1} << 20, sink, &writer);
+    write_database_json(out, db);
+    err = writer.finish(out.buffered());
+    out.abandon();
+  }
+  if (err) return bail(err);
+  if (::fsync(fd) != 0) return bail(errno);
+  if (::close(fd) != 0) {
     int e = errno;
     ::unlink(tmp.c_str());
     return fail(os_error_text(e));
   }
+  // The replaced file is released by the last close of it. Holding it open across the
+  // rename and closing it on a short-lived thread keeps the freeing of a large old file
+  // (its pages and blocks) off the caller's time.
+  int old_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (::rename(tmp.c_str(), path.c_str()) != 0) {
     int e = errno;
     ::unlink(tmp.c_str());
+    if (old_fd >= 0) ::close(old_fd);
     return fail(os_error_text(e));
+  }
+  if (old_fd >= 0) {
+    try {
+      std::thread([old_fd] { ::close(old_fd); }).detach();
+    } catch (const std::system_error&) {
+      ::close(old_fd);
+    }
   }
   return {};
 }
@@ -111,6 +210,71 @@ Result<void> write_text_replacing(const fs::path& path, const fs::path& tmp, con
       path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), tmp);
 }
 #endif
+
+// The whole of db.json. A large library is read into memory backed by huge pages where the
+// system offers them: the file is read at every start, and faulting in tens of thousands of
+// small pages costs more than the reading itself.
+class FileBytes {
+ public:
+  std::span<const uint8_t> bytes() const { return {data_, size_}; }
+  ~FileBytes() { std::free(data_); }
+  FileBytes() = default;
+  FileBytes(FileBytes&& o) noexcept : data_(std::exchange(o.data_, nullptr)), size_(o.size_) {}
+  FileBytes& operator=(FileBytes&&) = delete;
+
+  static Result<FileBytes> read(const fs::path& path);
+
+ private:
+  uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+};
+
+Result<FileBytes> FileBytes::read(const fs::path& path) {
+#ifdef __linux__
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(os_error_text(errno));
+  auto bail = [&](int e) -> Result<FileBytes> {
+    ::close(fd);
+    return fail(os_error_text(e));
+  };
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return bail(errno);
+  if (!S_ISREG(st.st_mode)) return bail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+  constexpr size_t HUGE_PAGE = size_t{1} << 21;
+  size_t size = static_cast<size_t>(st.st_size);
+  FileBytes out;
+  if (size >= 2 * HUGE_PAGE) {
+    size_t cap = (size + 1 + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+    out.data_ = static_cast<uint8_t*>(std::aligned_alloc(HUGE_PAGE, cap));
+    if (out.data_) ::madvise(out.data_, cap, MADV_HUGEPAGE);
+  } else {
+    out.data_ = static_cast<uint8_t*>(std::malloc(size + 1));
+  }
+  if (!out.data_) return bail(ENOMEM);
+  // One byte more than the size: a file that grew meanwhile is read by the general reader.
+  size_t got = 0;
+  while (got <= size) {
+    ssize_t n = ::read(fd, out.data_ + got, size + 1 - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return bail(errno);
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  if (got <= size) {
+    out.size_ = got;
+    return out;
+  }
+#endif
+  auto bytes = read_file(path);
+  if (!bytes) return fail(bytes.error());
+  FileBytes copy;
+  copy.data_ = static_cast<uint8_t*>(std::malloc(bytes->size() + 1));
+  if (!copy.data_) return fail(os_error_text(ENOMEM));
+  std::memcpy(copy.data_, bytes->data(), bytes->size());
+  copy.size_ = bytes->size();
+  return copy;
+}
 
 }  // namespace
 
@@ -173,24 +337,24 @@ bool migrate_database(Database& db) {
 
 LoadResult load_database(const DataPaths& paths) {
   LoadResult out;
-  auto bytes = read_file(paths.db_json);
-  if (!bytes) {
+  auto file = FileBytes::read(paths.db_json);
+  if (!file) {
     if (!path_missing(paths.db_json)) {
       // There is a file we cannot read (access denied, locked, a folder): start empty, but
       // never save over it while it cannot be kept aside.
       out.db.save_guard.kind = SaveGuard::Kind::Unreadable;
       out.warning = tr(fmt("Die Datenbank (db.json) ist nicht lesbar ({}). Orvel startet leer "
                            "und überschreibt sie nicht, solange sie nicht gesichert werden kann.",
-                           bytes.error()),
+                           file.error()),
                        fmt("The database (db.json) cannot be read ({}). Orvel starts empty and "
                            "does not overwrite it while it cannot be kept aside.",
-                           bytes.error()));
+                           file.error()));
       return out;
     }
   } else {
-    auto parsed = parse_database(*bytes);
+    auto parsed = parse_database(file->bytes());
     if (!parsed) {
-      auto copy = keep_damaged_copy(paths.data_dir, *bytes);
+      auto copy = keep_damaged_copy(paths.data_dir, file->bytes());
       if (copy) {
         out.warning =
             tr(fmt("Die Datenbank (db.json) ist beschädigt ({}). Sie wurde als {} gesichert; "

@@ -318,6 +318,31 @@ TEST_F(StoreTest, SaveWritesTheTextAndLeavesNoTemporaryFile) {
   EXPECT_FALSE(fs::exists(paths_.data_dir / "db.json.tmp"));
 }
 
+// A large library is written in chunks while its text is made; the file must still be the
+// exact text.
+TEST_F(StoreTest, LargeLibraryIsWrittenExactly) {
+  Database db;
+  for (int i = 0; i < 4000; ++i) {
+    Rom r;
+    r.id = draw_id(db);
+    r.name = fmt("Game {} with a name long enough to need memory", i);
+    r.notes = std::string(static_cast<size_t>(i % 300), 'n');
+    r.hack_sets.push_back(HackSet{draw_id(db), "set", {Hack{.id = draw_id(db), .name = "h"}}});
+    r.active_set = r.hack_sets[0].id;
+    db.roms.push_back(std::move(r));
+  }
+  ASSERT_TRUE(save_database(paths_.db_json, db));
+  std::string text = database_to_json(db);
+  ASSERT_GT(text.size(), size_t{4} << 20);
+  EXPECT_EQ(get(paths_.db_json), text);
+  LoadResult back = load_database(paths_);
+  EXPECT_FALSE(back.warning);
+  EXPECT_EQ(back.db, db);
+  db.roms.resize(10);
+  ASSERT_TRUE(save_database(paths_.db_json, db));
+  EXPECT_EQ(get(paths_.db_json), database_to_json(db));
+}
+
 TEST_F(StoreTest, SaveFailuresLeaveDbJsonUnchanged) {
   put(paths_.db_json, "{}");
   Database db;
