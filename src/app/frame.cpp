@@ -44,7 +44,9 @@ void follow_system_theme(App& app, const Frame& frame) {
 
 // Step 4: frames keep coming while a cover job runs, so that its answer is picked up.
 void busy_repaint(const App& app) {
-  if (app.cover_search_rom || app.cover_names_loading) request_frame();
+  if (app.cover_search_rom || app.cover_names_loading ||
+      (app.cover_browser && app.cover_browser->pending))
+    request_frame();
 }
 
 // Step 7: every dropped path, in the order reported, as the frame's first action.
@@ -121,7 +123,17 @@ void floating_window(const std::string& title, const char* id, float default_wid
 
 // Step 10: the open windows, in their fixed order.
 void windows(App& app, ActionList& actions) {
-  // The cover picker comes first once it exists (while App holds its state).
+  if (app.cover_browser) {
+    // The picker's state leaves App while its window is drawn and comes back afterwards.
+    CoverBrowser picker = std::move(*app.cover_browser);
+    app.cover_browser.reset();
+    bool open = true;
+    // Its body (cover_db_window, with the filtered cover names) is drawn here once it exists.
+    floating_window(tr("Cover aus Datenbank wählen", "Choose cover from database"), "covers", 580,
+                    open, [] {});
+    app.cover_browser = std::move(picker);
+    if (!open) actions.push_back(Action::CloseCoverBrowser{});
+  }
   if (app.pending_restore) {
     bool open = true;
     const std::string file = restore_file_label(*app.pending_restore);

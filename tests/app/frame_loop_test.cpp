@@ -338,6 +338,18 @@ TEST(FrameLoop, ClosingWindowsWithTheirTitleBarButton) {
   ui.frame(draw);
   ASSERT_TRUE(click_close_button(ui, "Backup einspielen###restore", draw));
   EXPECT_EQ(actions, ActionList{Action::CancelRestore{}});
+  app.pending_restore.reset();
+  actions.clear();
+
+  app.cover_browser.emplace();
+  app.cover_browser->rom_id = 4;
+  app.cover_browser->search = "Mario";
+  ui.frame(draw);
+  ui.frame(draw);
+  ASSERT_TRUE(click_close_button(ui, "Cover aus Datenbank wählen###covers", draw));
+  EXPECT_EQ(actions, ActionList{Action::CloseCoverBrowser{}});
+  ASSERT_TRUE(app.cover_browser) << "the action releases the picker, not the frame";
+  EXPECT_EQ(app.cover_browser->search, "Mario");
 }
 
 }  // namespace
