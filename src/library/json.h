@@ -30,6 +30,18 @@ struct JsonNumber {
   std::string describe() const;
 };
 
+// Reading an object, for example:
+//   if (r.peek() != '{') return r.invalid_type("a map");
+//   if (!r.begin()) return false;
+//   bool first = true, more;
+//   std::string_view key;
+//   for (;;) {
+//     if (!r.next_key(first, more, key)) return false;
+//     if (!more) break;
+//     if (!r.colon()) return false;
+//     if (key == "names") { ...read_string... } else if (!r.skip_value()) return false;
+//   }
+//   if (!r.end_object() || !r.end_document()) return false;   // r.error_text() tells why
 class JsonReader {
  public:
   // Nesting of this many arrays and objects is refused.
@@ -79,7 +91,8 @@ class JsonReader {
   // follows; false with an error when a misspelt null stands there.
   bool read_null_if_present(bool& was_null);
   // A string naming one of `names` (or an object with that name as its only key and null as
-  // its value); the index of the name. `what` is the type named in "expected ...".
+  // its value); the index of the name. Another name fails with "unknown variant `{}`,
+  // expected one of `A`, `B`, ...".
   bool read_variant(std::span<const std::string_view> names, size_t& index);
   // Any well-formed value, thrown away.
   bool skip_value();
@@ -221,5 +234,8 @@ void append_json_string(std::string& out, std::string_view s);
 // The float form db.json writes for a 32-bit value: "0.0", "1.5", "0.25", "1e+20", "1.5e-7"
 // (shortest digits that read back to the same float).
 std::string json_f32_text(float v);
+
+// A double as reading errors show it: "2.0", "1e20", "0.001".
+std::string json_f64_text(double v);
 
 }  // namespace orvel
