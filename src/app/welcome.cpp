@@ -115,7 +115,7 @@ void about_window(const std::filesystem::path& data_dir, bool& show_about) {
   add_space(10);
   ImGui::Separator();
   add_space(10);
-  label(RichText{tr("© 2025 Die Orvel-Entwickler", "© 2025 The Orvel developers"),
+  label(RichText{tr("© 2026 Die Orvel-Entwickler", "© 2026 The Orvel developers"),
                  FontFamily::Proportional, 15, p.text});
   label(RichText{tr("Freie Software unter der MIT-Lizenz", "Free software under the MIT licence"),
                  FontFamily::Proportional, 13, p.text_muted});
