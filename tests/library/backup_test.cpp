@@ -10,6 +10,7 @@
 #include "helpers/temp_dir.h"
 #include "helpers/zip_builder.h"
 #include "library/paths.h"
+#include "platform/process.h"
 
 namespace orvel {
 namespace {
@@ -196,6 +197,25 @@ TEST(Backup, FailuresKeepAnOlderArchiveOfTheSameName) {
   for (auto& e : fs::directory_iterator(dir.path()))
     EXPECT_FALSE(e.path().filename().string().starts_with("b.zip.")) << e.path();
   lang_english = false;
+}
+
+}  // namespace
+}  // namespace orvel
+
+namespace orvel {
+namespace {
+
+// Info-ZIP as an oracle: it must find every entry of our archive intact.
+TEST(Backup, InfoZipTestsTheArchiveClean) {
+  if (!std::filesystem::exists("/usr/bin/unzip")) GTEST_SKIP() << "unzip is not installed";
+  test::TempDir dir("backup");
+  DataPaths p = make_library(dir / "RomDatenbank");
+  test::write_text(p.hacks_dir / "3__Hack Ä.ips", std::string(100000, 'h'));
+  std::filesystem::path target = dir / "b.zip";
+  ASSERT_TRUE(create_backup(p.data_dir, target, {}, false));
+  auto child = start_process("/usr/bin/unzip", {"-tqq", target.string()}, std::nullopt);
+  ASSERT_TRUE(child) << child.error();
+  EXPECT_EQ(child->wait(), 0);
 }
 
 }  // namespace

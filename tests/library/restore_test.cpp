@@ -10,6 +10,7 @@
 #include "library/backup.h"
 #include "library/dbjson.h"
 #include "library/store.h"
+#include "platform/process.h"
 
 namespace orvel {
 namespace {
@@ -252,6 +253,22 @@ TEST_F(Restore, FailuresAfterTheMoveAreReported) {
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().starts_with("Restoring failed: Saving failed: ")) << r.error();
   EXPECT_FALSE(fs::exists(paths_.tmp_dir / "wiederherstellung"));
+}
+
+// An archive made by Info-ZIP from the data folder restores like our own.
+TEST_F(Restore, ReadsArchivesOfOtherWriters) {
+  if (!fs::exists("/usr/bin/zip")) GTEST_SKIP() << "zip is not installed";
+  std::string backed_up = read_text(paths_.db_json);
+  fs::path zip = src_ / "infozip.zip";
+  auto child =
+      start_process("/usr/bin/zip", {"-r", "-q", "-X", zip.string(), "."}, paths_.data_dir);
+  ASSERT_TRUE(child) << child.error();
+  ASSERT_EQ(child->wait(), 0);
+  put_data("roms/1__Super Game.sfc", "CHANGED");
+  put_data("db.json", "{}");
+  ASSERT_TRUE(restore_backup(paths_, zip));
+  EXPECT_EQ(read_text(paths_.db_json), backed_up);
+  EXPECT_EQ(read_text(paths_.roms_dir / "1__Super Game.sfc"), "ROM ONE");
 }
 
 TEST(RestoreNames, SafeNamesAndLinkedCacheIds) {
