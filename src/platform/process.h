@@ -37,7 +37,8 @@ class ChildProcess {
 };
 
 // Starts `program` with `args` (argv[1..]; argv[0] is the program path), in `working_dir`
-// when given, with the standard streams inherited. Error: the system's text.
+// when given, with the standard streams inherited and no other open file. Error: the
+// system's text.
 std::expected<ChildProcess, std::string> start_process(
     const std::filesystem::path& program, const std::vector<std::string>& args,
     const std::optional<std::filesystem::path>& working_dir);

@@ -1,6 +1,8 @@
 #include "platform/process.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -33,6 +35,19 @@ TEST(Process, RunsInTheWorkingFolderWithTheArgumentsAsGiven) {
   EXPECT_EQ(child->wait(), 3);
   EXPECT_EQ(test::read_text(dir / "work dir" / "out.txt"),
             (dir / "work dir").string() + "\na b||\"q\"|$HOME|");
+}
+
+TEST(Process, OnlyTheStandardStreamsAreInherited) {
+  test::TempDir dir("proc");
+  int fd = ::open(dir.path().c_str(), O_RDONLY);  // no close-on-exec
+  ASSERT_GE(fd, 3);
+  std::string probe =
+      "[ -e /proc/self/fd/" + std::to_string(fd) + " ] && echo open > r || echo closed > r";
+  auto child = start_process("/bin/sh", {"-c", probe}, dir.path());
+  ::close(fd);
+  ASSERT_TRUE(child);
+  EXPECT_EQ(child->wait(), 0);
+  EXPECT_EQ(test::read_text(dir / "r"), "closed\n");
 }
 
 TEST(Process, StartFailuresGiveTheSystemText) {

@@ -73,6 +73,12 @@ std::expected<ChildProcess, std::string> start_process(
       return std::unexpected(std::string(std::strerror(e)));
     }
   }
+  // The program gets the standard streams only, never a file or socket of ours that lacks
+  // close-on-exec.
+  if (int e = posix_spawn_file_actions_addclosefrom_np(&actions, 3); e != 0) {
+    posix_spawn_file_actions_destroy(&actions);
+    return std::unexpected(std::string(std::strerror(e)));
+  }
   pid_t pid = -1;
   int e = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
