@@ -49,13 +49,18 @@ PatchResult apply_bps(std::span<const uint8_t> rom, std::span<const uint8_t> pat
   p += meta;
 
   // Actions write the output strictly in order, so it is built by appending; the part no
-  // action reaches is zero-filled at the end.
+  // action reaches is zero-filled at the end. Both checksums are taken on the way: the
+  // output's piece by piece as it is appended, the source's over the ROM in order, whose
+  // stretches a source read copies are summed up while they are in cache.
   if (t > MAX_DECLARED_OUTPUT) return fail_with(K::TooLarge);
   std::vector<uint8_t> out;
   const uint64_t R = rom.size();
+  const uint8_t* src = rom.data();
   int64_t S = 0, T = 0;
+  uint32_t out_crc = 0, src_crc = 0;
+  uint64_t src_done = 0;  // src_crc covers ROM[0, src_done)
   try {
-    out.reserve(t);
+    reserve_output(out, t);
     while (p < n - 12) {
       uint64_t code = 0;
       if (!read_beat_number(patch, p, code)) return fail_with(K::Truncated);
@@ -65,13 +70,17 @@ PatchResult apply_bps(std::span<const uint8_t> rom, std::span<const uint8_t> pat
       switch (code & 3) {
         case 0: {  // source read
           uint64_t have = q < R ? std::min(L, R - q) : 0;
-          if (have) out.insert(out.end(), rom.data() + q, rom.data() + q + have);
-          out.insert(out.end(), L - have, 0);
+          if (have) {
+            if (q > src_done) src_crc = crc32(rom.subspan(src_done, q - src_done), src_crc);
+            append_with_crc(out, src + q, have, out_crc, &src_crc);
+            src_done = q + have;  // write positions only grow: src_done stays ≤ the next q
+          }
+          if (L > have) append_zeros_with_crc(out, L - have, out_crc);
           break;
         }
         case 1: {  // target read
           if (L > n - p) return fail_with(K::Truncated);
-          out.insert(out.end(), d + p, d + p + L);
+          append_with_crc(out, d + p, L, out_crc);
           p += L;
           break;
         }
@@ -80,12 +89,12 @@ PatchResult apply_bps(std::span<const uint8_t> rom, std::span<const uint8_t> pat
           if (!read_beat_number(patch, p, k)) return fail_with(K::Truncated);
           S = saturating_add(S, relative_move(k));
           uint64_t zeros = below_zero(S, L);
-          out.insert(out.end(), zeros, 0);
-          uint64_t pos = S < 0 ? 0 : uint64_t(S) + zeros;
+          if (zeros) append_zeros_with_crc(out, zeros, out_crc);
+          uint64_t pos = S < 0 ? 0 : uint64_t(S);
           uint64_t rest = L - zeros;
           uint64_t have = pos < R ? std::min(rest, R - pos) : 0;
-          if (have) out.insert(out.end(), rom.data() + pos, rom.data() + pos + have);
-          out.insert(out.end(), rest - have, 0);
+          if (have) append_with_crc(out, src + pos, have, out_crc);
+          if (rest > have) append_zeros_with_crc(out, rest - have, out_crc);
           S = saturating_add(S, static_cast<int64_t>(L));
           break;
         }
@@ -97,23 +106,25 @@ PatchResult apply_bps(std::span<const uint8_t> rom, std::span<const uint8_t> pat
           if (T < static_cast<int64_t>(q)) {
             // Reading behind the write position: every byte read is already written.
             uint64_t zeros = below_zero(T, L);
-            uint64_t src = T < 0 ? 0 : uint64_t(T);
-            if (L > zeros) repeat_copy(out.data(), src, q + zeros, L - zeros);
+            uint64_t from = T < 0 ? 0 : uint64_t(T);
+            if (L > zeros) repeat_copy(out.data(), from, q + zeros, L - zeros);
           }
+          out_crc = crc32(std::span<const uint8_t>(out).subspan(q, L), out_crc);
           T = saturating_add(T, static_cast<int64_t>(L));
           break;
         }
       }
     }
-    out.resize(t);
+    if (t > out.size()) append_zeros_with_crc(out, t - out.size(), out_crc);
   } catch (const std::exception&) {
     return fail_with(K::TooLarge);
   }
+  if (src_done < R) src_crc = crc32(rom.subspan(src_done), src_crc);
 
-  PatchOutput result{std::move(out), {}};
+  PatchResult result = PatchOutput{std::move(out), {}};
   uint32_t source_crc = le32(d + n - 12), target_crc = le32(d + n - 8);
-  if (crc32(rom) != source_crc) result.warnings.push_back(source_crc_warning(source_crc));
-  if (crc32(result.data) != target_crc) result.warnings.push_back(target_crc_warning());
+  if (src_crc != source_crc) result->warnings.push_back(source_crc_warning(source_crc));
+  if (out_crc != target_crc) result->warnings.push_back(target_crc_warning());
   return result;
 }
 

@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+#include "core/checksum.h"
 #include "core/patch_formats.h"
 #include "core/text.h"
 #include "core/xdelta/vcdiff.h"
@@ -80,12 +86,49 @@ std::expected<std::vector<uint8_t>, PatchError> alloc_output(uint64_t size) {
 
 namespace patch_detail {
 
+void reserve_output(std::vector<uint8_t>& out, size_t n) {
+  out.reserve(n);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr size_t kHuge = size_t(2) << 20;
+  if (out.capacity() < 2 * kHuge) return;
+  const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
+  uintptr_t begin = (reinterpret_cast<uintptr_t>(out.data()) + page - 1) & ~(page - 1);
+  uintptr_t end = reinterpret_cast<uintptr_t>(out.data()) + out.capacity();
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+}
+
+namespace {
+constexpr size_t kCrcPiece = 128u << 10;
+}
+
+void append_with_crc(std::vector<uint8_t>& out, const uint8_t* src, size_t n, uint32_t& crc,
+                     uint32_t* also) {
+  for (size_t done = 0; done < n;) {
+    size_t len = std::min(kCrcPiece, n - done);
+    out.insert(out.end(), src + done, src + done + len);
+    std::span<const uint8_t> piece(out.data() + out.size() - len, len);
+    crc = crc32(piece, crc);
+    if (also) *also = crc32(piece, *also);
+    done += len;
+  }
+}
+
+void append_zeros_with_crc(std::vector<uint8_t>& out, size_t n, uint32_t& crc) {
+  for (size_t done = 0; done < n;) {
+    size_t len = std::min(kCrcPiece, n - done);
+    out.resize(out.size() + len);
+    crc = crc32(std::span<const uint8_t>(out.data() + out.size() - len, len), crc);
+    done += len;
+  }
+}
+
 std::expected<std::vector<uint8_t>, PatchError> alloc_output_with(std::span<const uint8_t> prefix,
                                                                   uint64_t size) {
   if (size > MAX_DECLARED_OUTPUT) return fail_with(PatchError::Kind::TooLarge);
   try {
     std::vector<uint8_t> out;
-    out.reserve(size);
+    reserve_output(out, size);
     size_t n = std::min<uint64_t>(prefix.size(), size);
     out.assign(prefix.begin(), prefix.begin() + n);
     out.resize(size);

@@ -66,6 +66,18 @@ inline void repeat_copy(uint8_t* base, size_t src, size_t dst, size_t n) {
   }
 }
 
+// Reserves room for `n` bytes of output (throws std::bad_alloc like reserve). A large output
+// is asked to be backed by huge pages where the system has them: filling a fresh image is
+// otherwise dominated by one page fault per 4 KiB.
+void reserve_output(std::vector<uint8_t>& out, size_t n);
+
+// Appending with checksums: the bytes are appended in cache-sized pieces and the running
+// CRC-32 `crc` (and `also`, when given) is continued over each piece while it is still in
+// cache, so an image is read from memory once for all. `src` lies outside `out`.
+void append_with_crc(std::vector<uint8_t>& out, const uint8_t* src, size_t n, uint32_t& crc,
+                     uint32_t* also = nullptr);
+void append_zeros_with_crc(std::vector<uint8_t>& out, size_t n, uint32_t& crc);
+
 // An output that starts with `prefix` and is zero-filled to `size` bytes (prefix ≤ size); the
 // same limits as alloc_output, with one write per byte instead of zero-fill then copy.
 std::expected<std::vector<uint8_t>, PatchError> alloc_output_with(std::span<const uint8_t> prefix,

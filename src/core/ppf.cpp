@@ -73,6 +73,7 @@ PatchResult apply_ppf(std::span<const uint8_t> rom, std::span<const uint8_t> pat
 
   std::vector<uint8_t> out;
   try {
+    reserve_output(out, rom.size());
     out.assign(rom.begin(), rom.end());
   } catch (const std::exception&) {
     return fail_with(K::TooLarge);

@@ -214,10 +214,10 @@ bool reserve_window(std::vector<uint8_t>& target, uint64_t w, uint64_t hint) {
   if (target.capacity() == 0) cap = std::max(cap, hint);
   cap = std::min(cap, std::max(need, MAX_TARGET));
   try {
-    target.reserve(cap);
+    patch_detail::reserve_output(target, cap);
   } catch (const std::exception&) {
     try {
-      target.reserve(need);
+      patch_detail::reserve_output(target, need);
     } catch (const std::exception&) {
       return false;
     }

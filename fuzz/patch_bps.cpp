@@ -1,0 +1,6 @@
+// Any bytes after the BPS signature as a patch over a small ROM.
+#include "patch_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return orvel::fuzz::fuzz_patch("BPS1", data, size, orvel::fuzz::small_declared_target);
+}

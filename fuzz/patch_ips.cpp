@@ -1,0 +1,6 @@
+// Any bytes after the IPS signature as a patch over a small ROM.
+#include "patch_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return orvel::fuzz::fuzz_patch("PATCH", data, size);
+}
