@@ -1,8 +1,13 @@
 #include "app/frame_caches.h"
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "app/images.h"
+#include "app/repaint.h"
 #include "app/widgets.h"
 #include "core/fileio.h"
 #include "core/text.h"
@@ -20,6 +25,88 @@ void RetryGate::failed(uint64_t key, std::string_view file, FrameClock::time_poi
   Failure& f = failures_[key];
   f.file = file;
   f.at = now;
+}
+
+struct FileCheckCache::State {
+  struct Entry {
+    std::string path;
+    FrameClock::time_point asked;  // when the last query was queued
+    bool present = true;
+    bool answered = false;
+    bool queued = false;
+  };
+  struct Job {
+    uint64_t key;
+    std::string path;
+    Query query;
+  };
+  std::mutex mutex;
+  std::condition_variable wake, idle;
+  std::unordered_map<uint64_t, Entry> entries;
+  std::deque<Job> jobs;
+  bool running = false;  // a job is being answered
+  bool stop = false;
+};
+
+FileCheckCache::FileCheckCache() : state_(std::make_shared<State>()) {
+  // The thread holds the state itself, so that dropping the cache never waits for it.
+  std::thread([s = state_] {
+    std::unique_lock lock(s->mutex);
+    for (;;) {
+      s->wake.wait(lock, [&] { return s->stop || !s->jobs.empty(); });
+      if (s->stop) return;
+      State::Job job = std::move(s->jobs.front());
+      s->jobs.pop_front();
+      s->running = true;
+      lock.unlock();
+      const bool present = job.query();
+      lock.lock();
+      s->running = false;
+      bool changed = false;
+      auto it = s->entries.find(job.key);
+      if (it != s->entries.end() && it->second.path == job.path) {
+        changed = !it->second.answered || it->second.present != present;
+        it->second.present = present;
+        it->second.answered = true;
+        it->second.queued = false;
+      }
+      if (s->jobs.empty()) s->idle.notify_all();
+      if (changed) {
+        lock.unlock();
+        request_frame_from_any_thread();
+        lock.lock();
+      }
+    }
+  }).detach();
+}
+
+FileCheckCache::~FileCheckCache() {
+  std::lock_guard lock(state_->mutex);
+  state_->stop = true;
+  state_->wake.notify_all();
+}
+
+bool FileCheckCache::present(uint64_t key, std::string_view path, FrameClock::time_point now,
+                             Query query) {
+  std::lock_guard lock(state_->mutex);
+  State::Entry& e = state_->entries[key];
+  const bool moved = e.path != path;
+  if (moved) {
+    e = State::Entry{};
+    e.path = path;
+  }
+  if (!e.queued && (moved || !e.answered || now - e.asked >= FILE_CHECK_TTL)) {
+    e.queued = true;
+    e.asked = now;
+    state_->jobs.push_back(State::Job{key, e.path, std::move(query)});
+    state_->wake.notify_one();
+  }
+  return e.present;
+}
+
+void FileCheckCache::wait_idle() {
+  std::unique_lock lock(state_->mutex);
+  state_->idle.wait(lock, [&] { return state_->jobs.empty() && !state_->running; });
 }
 
 FrameCaches& frame_caches(App& app) {

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -25,29 +27,26 @@ using FrameClock = std::chrono::steady_clock;
 inline constexpr FrameClock::duration FILE_CHECK_TTL = std::chrono::seconds(1);
 
 // Answers of "is this file there" per key (a ROM id), each asked again once it is older than
-// FILE_CHECK_TTL or when the path behind the key changed.
+// FILE_CHECK_TTL or when the path behind the key changed. The file system is asked on a thread
+// of its own, so that a file on a hung network mount never stops a frame: until the first
+// answer for a key arrives it counts as present, and an answer that changes asks for a frame.
 class FileCheckCache {
  public:
-  template <class Query>
-  bool present(uint64_t key, std::string_view path, FrameClock::time_point now, Query query) {
-    Entry& e = entries_[key];
-    if (!e.valid || e.path != path || now - e.at >= FILE_CHECK_TTL) {
-      e.path = path;
-      e.present = query();
-      e.at = now;
-      e.valid = true;
-    }
-    return e.present;
-  }
+  using Query = std::function<bool()>;  // runs on the checking thread
+
+  FileCheckCache();
+  ~FileCheckCache();  // does not wait for a query that hangs
+  FileCheckCache(const FileCheckCache&) = delete;
+  FileCheckCache& operator=(const FileCheckCache&) = delete;
+
+  // The last answer for `key`; a stale or missing one is asked for with `query`.
+  bool present(uint64_t key, std::string_view path, FrameClock::time_point now, Query query);
+  // Tests: waits until every query asked for so far has been answered.
+  void wait_idle();
 
  private:
-  struct Entry {
-    std::string path;
-    FrameClock::time_point at;
-    bool present = false;
-    bool valid = false;
-  };
-  std::unordered_map<uint64_t, Entry> entries_;
+  struct State;
+  std::shared_ptr<State> state_;
 };
 
 // Remembers cover files that could not be read or decoded, so that a broken cover costs one
@@ -88,7 +87,8 @@ const Texture* row_thumbnail(App& app, const Rom& rom,
                              FrameClock::time_point now = FrameClock::now());
 
 // For a list row of a linked ROM: whether its file is there (rom_file_present), asked of the
-// file system at most once a second per ROM.
+// file system at most once a second per ROM and never on the calling thread (see
+// FileCheckCache: present until the first answer is in).
 bool linked_file_present(App& app, const Rom& rom, FrameClock::time_point now = FrameClock::now());
 
 // Keeps App.detail_cover the texture "cover-{id}" of the selected ROM's cover: none without a

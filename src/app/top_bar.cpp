@@ -98,11 +98,11 @@ constexpr ViewEntry VIEWS[] = {
     {ViewMode::Cartridge3D, glyph::VIEW_3D, "3D-Modul (drehbar)", "3D cartridge (rotatable)"},
 };
 
-std::vector<Segment> view_segments(const App& app) {
+std::vector<Segment> view_segments(ViewMode current) {
   const Palette& pal = palette();
   std::vector<Segment> segs;
   for (const ViewEntry& v : VIEWS) {
-    const bool selected = v.mode == app.view_mode;
+    const bool selected = v.mode == current;
     std::string tip = tr(v.de, v.en);
     segs.push_back(
         Segment{tip, text_job(icon_glyph(v.glyph, 15, selected ? pal.accent : pal.text_muted)), tip,
@@ -160,7 +160,7 @@ bool menu_entry(const Response& r) {
 }
 
 float view_row_height() {
-  float h = segmented_size(view_segments(App{})).y;
+  float h = segmented_size(view_segments(ViewMode::List)).y;
   h = std::max(h, button_size(icon_text(glyph::PLUS, "Ag", Color32{})).y);
   return h;
 }
@@ -212,7 +212,7 @@ void view_switcher(App& app, ActionList& actions) {
   const float row_h = view_row_height();
   const float right = start.x + ImGui::GetContentRegionAvail().x;
 
-  std::vector<Segment> segs = view_segments(app);
+  std::vector<Segment> segs = view_segments(app.view_mode);
   const int clicked = segmented(segs, row_h);
   const float seg_w = segmented_size(segs).x;
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include "app/frame.h"
 #include "app/frame_caches.h"
@@ -248,21 +250,58 @@ TEST(FrameLoop, ThumbnailsOfListedRows) {
   EXPECT_FALSE(app.thumb_textures.contains(1));
 }
 
-TEST(FrameLoop, LinkedFilesAreCheckedOncePerSecond) {
+TEST(FrameLoop, LinkedFilesAreCheckedOncePerSecondOffTheFrame) {
   Library lib;
   App& app = lib.app;
+  FileCheckCache& checks = frame_caches(app).links;
   const std::filesystem::path file = lib.dir / "linked.sfc";
   test::write_text(file, "x");
   Rom a = rom(1, "A");
   a.link = file.string();
   const auto t0 = FrameClock::now();
+  const auto ms = [&](int n) { return t0 + std::chrono::milliseconds(n); };
+
+  EXPECT_TRUE(linked_file_present(app, a, t0));
+  checks.wait_idle();
   EXPECT_TRUE(linked_file_present(app, a, t0));
   std::filesystem::remove(file);
-  EXPECT_TRUE(linked_file_present(app, a, t0 + std::chrono::milliseconds(900)));
-  EXPECT_FALSE(linked_file_present(app, a, t0 + std::chrono::milliseconds(1000)));
-  a.link = (lib.dir / "other.sfc").string();  // a new path is asked at once
-  test::write_text(*a.link, "y");
-  EXPECT_TRUE(linked_file_present(app, a, t0 + std::chrono::milliseconds(1001)));
+  EXPECT_TRUE(linked_file_present(app, a, ms(900))) << "the answer is trusted for a second";
+  checks.wait_idle();
+  EXPECT_TRUE(linked_file_present(app, a, ms(900)));
+  EXPECT_TRUE(linked_file_present(app, a, ms(1000))) << "asked again; the old answer meanwhile";
+  checks.wait_idle();
+  EXPECT_FALSE(linked_file_present(app, a, ms(1000)));
+
+  Rom b = rom(2, "B");
+  b.link = (lib.dir / "gone.sfc").string();
+  EXPECT_TRUE(linked_file_present(app, b, t0)) << "present until the first answer";
+  checks.wait_idle();
+  EXPECT_FALSE(linked_file_present(app, b, t0));
+  test::write_text(lib.dir / "other.sfc", "y");
+  b.link = (lib.dir / "other.sfc").string();  // another path is asked at once
+  linked_file_present(app, b, ms(1));
+  checks.wait_idle();
+  EXPECT_TRUE(linked_file_present(app, b, ms(2)));
+}
+
+// A query that never returns (a hung network mount) stops neither the caller nor the
+// destruction of the cache.
+TEST(FrameLoop, AHangingFileCheckDoesNotStopTheFrame) {
+  auto release = std::make_shared<std::atomic<bool>>(false);
+  {
+    FileCheckCache checks;
+    const auto t0 = FrameClock::now();
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(checks.present(1, "/net/hung.sfc", t0, [release] {
+      while (!release->load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      return false;
+    }));
+    EXPECT_TRUE(checks.present(1, "/net/hung.sfc", t0 + std::chrono::seconds(5), [] {
+      return false;
+    })) << "no second query while the first hangs";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200));
+  }
+  release->store(true);
 }
 
 TEST(FrameLoop, DatStatisticsPerSystemInWindowOrder) {
