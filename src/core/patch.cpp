@@ -81,7 +81,15 @@ std::string patch_error_message(const PatchError& error) {
 }
 
 std::expected<std::vector<uint8_t>, PatchError> alloc_output(uint64_t size) {
-  return patch_detail::alloc_output_with({}, size);
+  if (size > MAX_DECLARED_OUTPUT) return patch_detail::fail_with(PatchError::Kind::TooLarge);
+  try {
+    std::vector<uint8_t> out;
+    patch_detail::reserve_output(out, size);
+    out.resize(size);
+    return out;
+  } catch (const std::exception&) {
+    return patch_detail::fail_with(PatchError::Kind::TooLarge);
+  }
 }
 
 namespace patch_detail {
@@ -120,21 +128,6 @@ void append_zeros_with_crc(std::vector<uint8_t>& out, size_t n, uint32_t& crc) {
     out.resize(out.size() + len);
     crc = crc32(std::span<const uint8_t>(out.data() + out.size() - len, len), crc);
     done += len;
-  }
-}
-
-std::expected<std::vector<uint8_t>, PatchError> alloc_output_with(std::span<const uint8_t> prefix,
-                                                                  uint64_t size) {
-  if (size > MAX_DECLARED_OUTPUT) return fail_with(PatchError::Kind::TooLarge);
-  try {
-    std::vector<uint8_t> out;
-    reserve_output(out, size);
-    size_t n = std::min<uint64_t>(prefix.size(), size);
-    out.assign(prefix.begin(), prefix.begin() + n);
-    out.resize(size);
-    return out;
-  } catch (const std::exception&) {
-    return fail_with(PatchError::Kind::TooLarge);
   }
 }
 

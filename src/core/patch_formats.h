@@ -78,11 +78,6 @@ void append_with_crc(std::vector<uint8_t>& out, const uint8_t* src, size_t n, ui
                      uint32_t* also = nullptr);
 void append_zeros_with_crc(std::vector<uint8_t>& out, size_t n, uint32_t& crc);
 
-// An output that starts with `prefix` and is zero-filled to `size` bytes (prefix ≤ size); the
-// same limits as alloc_output, with one write per byte instead of zero-fill then copy.
-std::expected<std::vector<uint8_t>, PatchError> alloc_output_with(std::span<const uint8_t> prefix,
-                                                                  uint64_t size);
-
 // Texts shared by the checksummed formats.
 std::string source_crc_warning(uint32_t expected);
 std::string target_crc_warning();

@@ -346,6 +346,13 @@ XResult<Decoded> decode_vcdiff(std::span<const uint8_t> source, std::span<const 
     if (has_checksum && adler32(std::span<const uint8_t>(T.data() + B, T.size() - B)) != checksum)
       result.checksum_mismatch = true;
   }
+  // A target much smaller than the room reserved for it (the ROM's length) gives the rest back.
+  if (T.capacity() / 4 > T.size()) {
+    try {
+      T.shrink_to_fit();
+    } catch (const std::exception&) {
+    }
+  }
   return result;
 }
 
