@@ -1,0 +1,42 @@
+// The controls above every library view: the fuzzy search field (the list's form and the form
+// above the other views, with its count), the list's order chooser, and the strip of filter
+// chips (favourites only, one chip per tag of the current system).
+//
+// The search fields and the order chooser write App directly; the chips append actions, so a
+// filter switched on shows from the next frame on.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "app/actions.h"
+#include "app/app.h"
+
+namespace orvel {
+
+// The search glyph and a field bound to App.search_query across the rest of the row.
+void list_search_field(App& app);
+// The search glyph, a 260-point field bound to App.search_query, and "{} von {} ROM(s)" with
+// the number of ROMs the view shows and the ROMs of the system in the library.
+void view_search_field(App& app, size_t shown, size_t system_total);
+
+// "Ansicht" and the three orders of the list; a click writes App.list_sort at once.
+void list_sort_menu(App& app);
+
+// Whether the strip has anything to show: a tag among `tags` (the system's tags), a filter
+// that is on, or a favourite among the ROMs of App.system.
+bool filter_strip_shown(const App& app, std::span<const std::string> tags);
+
+// The chips in a row that wraps onto further lines, or nothing when filter_strip_shown is
+// false for the system's tags.
+void filter_strip(const App& app, ActionList& actions);
+// The filter glyph, the favourites chip and one chip per tag of `tags` (in that order); a click
+// appends Action::ToggleFavoritesOnly or Action::ToggleTagFilter with the chip's tag.
+void filter_chips(const App& app, std::span<const std::string> tags, ActionList& actions);
+
+// "Suche (unscharf) …" / "Search (fuzzy) …".
+std::string search_hint();
+
+}  // namespace orvel
