@@ -7,6 +7,7 @@
 #include <array>
 
 #include "app/frame_caches.h"
+#include "app/library_list.h"
 #include "app/list_order.h"
 #include "app/panels.h"
 #include "app/repaint.h"
@@ -89,7 +90,7 @@ void central_area(App& app, ActionList& actions, ImVec2 min, ImVec2 max) {
     const float side_w = std::clamp(side_panel_width(), px(SIDE_MIN), px(SIDE_MAX));
     const ImVec2 side_max(min.x + side_w, max.y);
     begin_panel("##list_side", min, side_max, pal.panel, 12, 12);
-    // The list of ROMs (library_side_panel) is drawn here with `model` once it exists.
+    library_side_panel(app, model.rows, model.counts, actions);
     side_panel_resizer(min, side_max);
     end_panel();
     begin_panel("##central", ImVec2(side_max.x, min.y), max, pal.surface, 20, 20);
