@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/frame_caches.h"
 #include "app/glyphs.h"
 #include "app/list_order.h"
 #include "app/widgets.h"
@@ -303,6 +304,8 @@ TEST(LibrarySidePanel, DetailsLineLinkGlyphsAndHackCount) {
   gone.hack_sets[1].hacks.resize(1);
   gone.favorite = true;
   p.app.db.roms = {stored, there, gone};
+  p.draw();
+  frame_caches(p.app).links.wait_idle();  // the file checks answer off the frame
   p.draw();
 
   auto glyphs_on_row = [&](std::string_view crc) {
