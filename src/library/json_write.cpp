@@ -155,41 +155,40 @@ void JsonOut::grow(size_t n) {
   end_ = out_.data() + out_.size();
 }
 
-namespace {
-
-// Index of the first byte in [i, n) that a JSON string must escape, or n.
-inline size_t next_escape(const char* s, size_t i, size_t n) {
-#if defined(__SSE2__)
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i backslash = _mm_set1_epi8('\\');
-  const __m128i ctl = _mm_set1_epi8(0x1F);
-  while (i + 16 <= n) {
-    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)),
-                             _mm_cmpeq_epi8(_mm_min_epu8(x, ctl), x));
-    int bits = _mm_movemask_epi8(m);
-    if (bits) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(bits)));
-    i += 16;
-  }
-#endif
-  while (i < n && !NEEDS_ESCAPE[static_cast<unsigned char>(s[i])]) ++i;
-  return i;
-}
-
-}  // namespace
-
 void JsonOut::string(std::string_view s) {
   static constexpr char HEX[] = "0123456789abcdef";
-  ensure(s.size() * 6 + 2);
+  ensure(s.size() * 6 + 2 + 16);  // 16 more: whole blocks are stored before they are checked
   *p_++ = '"';
   const char* d = s.data();
-  size_t n = s.size(), run = 0;
+  const size_t n = s.size();
+  size_t i = 0;
   for (;;) {
-    size_t k = next_escape(d, run, n);
-    std::memcpy(p_, d + run, k - run);
-    p_ += k - run;
-    if (k == n) break;
-    unsigned char c = static_cast<unsigned char>(d[k]);
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i ctl = _mm_set1_epi8(0x1F);
+    bool found = false;
+    while (i + 16 <= n) {
+      __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p_), x);
+      __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)),
+                               _mm_cmpeq_epi8(_mm_min_epu8(x, ctl), x));
+      unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(m));
+      if (bits) {
+        size_t k = static_cast<size_t>(__builtin_ctz(bits));
+        p_ += k;
+        i += k;
+        found = true;
+        break;
+      }
+      p_ += 16;
+      i += 16;
+    }
+    if (!found)
+#endif
+      while (i < n && !NEEDS_ESCAPE[static_cast<unsigned char>(d[i])]) *p_++ = d[i++];
+    if (i == n) break;
+    unsigned char c = static_cast<unsigned char>(d[i++]);
     *p_++ = '\\';
     switch (c) {
       case '"':
@@ -220,7 +219,6 @@ void JsonOut::string(std::string_view s) {
         *p_++ = HEX[c >> 4];
         *p_++ = HEX[c & 15];
     }
-    run = k + 1;
   }
   *p_++ = '"';
 }
