@@ -89,7 +89,10 @@ TEST_F(DatFolderTest, LoadsDatAndXmlFirstListedWins) {
 }
 
 TEST_F(DatFolderTest, RealDatsMerge) {
-  DatFolder f = load_dat_folder(ORVEL_SOURCE_DIR "/../shared/testdata/dat");
+  const fs::path dir = ORVEL_SOURCE_DIR "/../shared/testdata/dat";
+  ASSERT_TRUE(fs::is_directory(dir)) << "the real DATs are missing: " << dir;
+  DatFolder f = load_dat_folder(dir);
+  ASSERT_EQ(f.collections.size(), 6u);
   std::vector<std::string> names;
   uint64_t sum = 0;
   for (const DatCollection& c : f.collections) {
