@@ -43,4 +43,18 @@ std::expected<ChildProcess, std::string> start_process(
     const std::filesystem::path& program, const std::vector<std::string>& args,
     const std::optional<std::filesystem::path>& working_dir);
 
+// Starts `program` like start_process (no working folder), with standard input from /dev/null,
+// standard error dropped, and standard output going into a pipe. The caller owns the pipe's
+// reading end (close-on-exec) and closes it.
+struct ProcessWithOutput {
+  ChildProcess process;
+  int output_fd = -1;
+};
+std::expected<ProcessWithOutput, std::string> start_process_reading_output(
+    const std::filesystem::path& program, const std::vector<std::string>& args);
+
+// The program `name` in the folders of PATH, as the shell would find it; a name holding a '/'
+// is taken as it is when it names an executable file. None when there is no such program.
+std::optional<std::filesystem::path> find_program(const std::string& name);
+
 }  // namespace orvel

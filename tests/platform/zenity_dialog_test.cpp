@@ -1,0 +1,188 @@
+// The real desktop dialogs on a virtual X server: zenity is started by the dialog layer and
+// driven with xdotool the way a user would (type a path, press Enter).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "helpers/temp_dir.h"
+#include "platform/dialogs.h"
+#include "platform/process.h"
+
+namespace orvel {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A private Xvfb on a display number the server picks itself; DISPLAY points at it meanwhile.
+class VirtualDisplay {
+ public:
+  VirtualDisplay() {
+    auto xvfb = find_program("Xvfb");
+    if (!xvfb) {
+      why_ = "Xvfb is not installed";
+      return;
+    }
+    auto child = start_process_reading_output(
+        *xvfb, {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+    if (!child) {
+      why_ = "Xvfb did not start: " + child.error();
+      return;
+    }
+    server_ = std::move(child->process);
+    std::string number;
+    char c;
+    // The server writes its display number and a line end once it accepts clients.
+    while (::read(child->output_fd, &c, 1) == 1 && c != '\n') number += c;
+    ::close(child->output_fd);
+    if (number.empty()) {
+      why_ = "Xvfb ended without a display";
+      return;
+    }
+    if (const char* d = std::getenv("DISPLAY")) old_display_ = d;
+    ::setenv("DISPLAY", (":" + number).c_str(), 1);
+    ::setenv("NO_AT_BRIDGE", "1", 1);  // no accessibility bus to wait for
+    ::setenv("GDK_BACKEND", "x11", 1);
+    up_ = true;
+  }
+  ~VirtualDisplay() { stop(); }
+
+  // Ends the server: any client still waiting on it (a stuck dialog) fails and returns.
+  void stop() {
+    if (!server_.valid()) return;
+    ::kill(static_cast<pid_t>(server_.id()), SIGTERM);
+    server_.wait();
+    if (old_display_)
+      ::setenv("DISPLAY", old_display_->c_str(), 1);
+    else
+      ::unsetenv("DISPLAY");
+  }
+
+  bool up() const { return up_; }
+  const std::string& why() const { return why_; }
+  long server_id() const { return server_.id(); }
+
+ private:
+  ChildProcess server_;
+  bool up_ = false;
+  std::string why_;
+  std::optional<std::string> old_display_;
+};
+
+bool run(const std::vector<std::string>& argv) {
+  auto program = find_program(argv[0]);
+  if (!program) return false;
+  auto child = start_process_reading_output(*program,
+                                            std::vector<std::string>(argv.begin() + 1, argv.end()));
+  if (!child) return false;
+  char buf[256];
+  while (::read(child->output_fd, buf, sizeof buf) > 0) {
+  }
+  ::close(child->output_fd);
+  return child->process.wait() == 0;
+}
+
+// Plays the user: waits for the dialog window, types `text` (when any) and presses Enter.
+// When no window shows or the dialog does not close after that, it ends the display, so a
+// stuck dialog fails the test instead of hanging it.
+std::thread drive_dialog(const std::string& title, const std::string& text, VirtualDisplay& x,
+                         std::atomic<bool>& done) {
+  return std::thread([title, text, &x, &done] {
+    auto give_up_after = [&](std::chrono::seconds limit, auto&& until) {
+      const auto deadline = std::chrono::steady_clock::now() + limit;
+      while (!done && !until()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+          ::kill(static_cast<pid_t>(x.server_id()), SIGTERM);
+          return false;
+        }
+        std::this_thread::sleep_for(100ms);
+      }
+      return !done;
+    };
+    if (!give_up_after(30s, [&] {
+          return run({"xdotool", "search", "--onlyvisible", "--name", title});
+        }))
+      return;
+    std::this_thread::sleep_for(500ms);  // let the chooser load its folder and take the focus
+    if (!text.empty()) {
+      // The location field completes names inline while the cursor stands at its end, and
+      // completions racing with typed keys garble the path. So the path is typed in front of
+      // a placeholder character, which is removed afterwards.
+      run({"xdotool", "key", "ctrl+l"});
+      std::this_thread::sleep_for(500ms);
+      run({"xdotool", "type", "#"});
+      run({"xdotool", "key", "Home"});
+      run({"xdotool", "type", "--delay", "50", text});
+      run({"xdotool", "key", "End", "BackSpace"});
+    }
+    std::this_thread::sleep_for(500ms);
+    run({"xdotool", "key", "Return"});
+    give_up_after(15s, [] { return false; });
+  });
+}
+
+class ZenityDialog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!find_program("zenity") || !find_program("xdotool"))
+      GTEST_SKIP() << "zenity or xdotool is not installed";
+    if (!display_.up()) GTEST_SKIP() << "no X server could start: " << display_.why();
+    // The dialog remembers recent files and settings: keep them out of the user's home.
+    for (const char* var : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+      const char* old = std::getenv(var);
+      saved_.emplace_back(var, old ? std::optional<std::string>(old) : std::nullopt);
+      ::setenv(var, (xdg_.path() / var).c_str(), 1);
+    }
+  }
+  void TearDown() override {
+    for (auto& [var, old] : saved_)
+      if (old)
+        ::setenv(var, old->c_str(), 1);
+      else
+        ::unsetenv(var);
+  }
+  VirtualDisplay display_;
+  test::TempDir xdg_{"zenity_xdg"};
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+TEST_F(ZenityDialog, TypedPathIsReturnedAndTheWindowIsKeptAlive) {
+  test::TempDir dir("zenity");
+  const fs::path file = dir / "Pick me [1].SFC";
+  test::write_text(file, "x");
+  int pumps = 0;
+  set_desktop_hooks({[&] { ++pumps; }, {}});
+  std::atomic<bool> done = false;
+  std::thread user = drive_dialog("Orvel dialog test", file.string(), display_, done);
+  auto chosen = system_platform().file_dialog(
+      {DialogKind::OpenFiles, "Orvel dialog test", {{"ROMs", {"sfc", "smc"}}, {"All", {"*"}}}, ""});
+  done = true;
+  user.join();
+  set_desktop_hooks({});
+  EXPECT_EQ(chosen, std::vector<fs::path>{file});
+  EXPECT_GT(pumps, 0);
+}
+
+TEST_F(ZenityDialog, SaveDialogProposesTheName) {
+  test::TempDir dir("zenity");
+  // The dialog starts in the working folder; the proposed name is filled in.
+  const fs::path old = fs::current_path();
+  fs::current_path(dir.path());
+  std::atomic<bool> done = false;
+  std::thread user = drive_dialog("Orvel save test", "", display_, done);
+  auto chosen = system_platform().file_dialog(
+      {DialogKind::SaveFile, "Orvel save test", {{"ZIP", {"zip"}}}, "Orvel-backup-slim.zip"});
+  done = true;
+  user.join();
+  fs::current_path(old);
+  ASSERT_EQ(chosen.size(), 1u);
+  EXPECT_EQ(chosen[0].filename(), "Orvel-backup-slim.zip");
+}
+
+}  // namespace
+}  // namespace orvel
