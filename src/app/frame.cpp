@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 
+#include "app/dispatch.h"
 #include "app/frame_caches.h"
 #include "app/library_list.h"
 #include "app/list_order.h"
@@ -286,9 +287,9 @@ void frame_update(App& app, Frame& frame, ActionList& actions) {
   if (frame.files_hovering) drop_overlay(app);
 }
 
-void run_frame_actions(App& app, ActionList& actions) {
-  // The dispatcher (dispatch_action) runs each action here, in order, once it is built; until
-  // then the frame's actions end here without effect.
+void run_frame_actions(App& app, ActionList& actions, Platform& platform) {
+  DispatchContext ctx{platform};
+  for (Action& a : actions) dispatch_action(app, std::move(a), ctx);
   if (!actions.empty()) list_cache(app).invalidate();
   actions.clear();
 }
@@ -297,7 +298,7 @@ void frame_update(App& app, Frame& frame) {
   ActionList actions;
   frame_update(app, frame, actions);
   // 12.
-  run_frame_actions(app, actions);
+  run_frame_actions(app, actions, frame.platform ? *frame.platform : system_platform());
 }
 
 }  // namespace orvel

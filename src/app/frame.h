@@ -11,6 +11,7 @@
 #include "app/actions.h"
 #include "app/app.h"
 #include "platform/desktop.h"
+#include "platform/dialogs.h"
 
 namespace orvel {
 
@@ -21,6 +22,7 @@ struct Frame {
   // Files dragged over the window and not dropped yet. The Linux shell (GLFW 3.3) learns of
   // files only when they are dropped, so there it never sets this.
   bool files_hovering = false;
+  Platform* platform = nullptr;  // where the frame's actions open dialogs; none: the desktop
 };
 
 // Draws the frame from `app` and appends the frame's actions to `actions` (the paths dropped in
@@ -29,8 +31,9 @@ void frame_update(App& app, Frame& frame, ActionList& actions);
 // The whole frame: draws it with a fresh action list, then runs the actions in order.
 void frame_update(App& app, Frame& frame);
 
-// The last step of a frame: every action, in the order appended, then the list is emptied.
-void run_frame_actions(App& app, ActionList& actions);
+// The last step of a frame: every action through dispatch_action, in the order appended, with
+// dialogs on `platform`; then the list is emptied.
+void run_frame_actions(App& app, ActionList& actions, Platform& platform);
 
 // Step 5: when the selection differs from the previous frame's, stores pending notes, resets
 // the per-ROM edit state and loads the new ROM's notes and copier-header choice.

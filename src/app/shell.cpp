@@ -20,6 +20,7 @@
 #include "app/style.h"
 #include "app/texture.h"
 #include "platform/desktop.h"
+#include "platform/dialogs.h"
 
 namespace orvel {
 namespace {
@@ -171,6 +172,10 @@ Result<void> run_window(const WindowOptions& options, std::vector<std::string> a
   ImGui_ImplOpenGL3_Init("#version 330 core");
   set_texture_backend(gl_texture_backend());
   set_frame_waker(post_empty_event);
+  // While a file dialog is open the window answers the window system without drawing.
+  set_desktop_hooks(
+      {[] { glfwPollEvents(); },
+       [window](const std::string& text) { glfwSetClipboardString(window, text.c_str()); }});
 
   auto [content, fb] = display_scale(window);
   set_display_scale(content, fb);
@@ -236,6 +241,7 @@ Result<void> run_window(const WindowOptions& options, std::vector<std::string> a
   }
   delete_released_textures();
   set_frame_waker(nullptr);
+  set_desktop_hooks({});
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplGlfw_Shutdown();
   ImGui::DestroyContext();
