@@ -89,25 +89,28 @@ bool run(const std::vector<std::string>& argv) {
 
 // Plays the user: waits for the dialog window, types `text` (when any) and presses Enter.
 // When no window shows or the dialog does not close after that, it ends the display, so a
-// stuck dialog fails the test instead of hanging it.
+// stuck dialog fails the test instead of hanging it (a screenshot of it is left in `shot`).
 std::thread drive_dialog(const std::string& title, const std::string& text, VirtualDisplay& x,
-                         std::atomic<bool>& done) {
-  return std::thread([title, text, &x, &done] {
-    auto give_up_after = [&](std::chrono::seconds limit, auto&& until) {
+                         std::atomic<bool>& done, fs::path shot) {
+  return std::thread([title, text, &x, &done, shot] {
+    // Waits until `until` holds or the dialog closed; false when the time ran out.
+    auto wait_for = [&](std::chrono::seconds limit, auto&& until) {
       const auto deadline = std::chrono::steady_clock::now() + limit;
       while (!done && !until()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-          ::kill(static_cast<pid_t>(x.server_id()), SIGTERM);
-          return false;
-        }
+        if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(100ms);
       }
-      return !done;
+      return true;
     };
-    if (!give_up_after(30s, [&] {
+    auto give_up = [&] {
+      run({"import", "-window", "root", shot.string()});
+      ::kill(static_cast<pid_t>(x.server_id()), SIGTERM);
+    };
+    if (!wait_for(30s, [&] {
           return run({"xdotool", "search", "--onlyvisible", "--name", title});
         }))
-      return;
+      return give_up();
+    if (done) return;
     std::this_thread::sleep_for(500ms);  // let the chooser load its folder and take the focus
     if (!text.empty()) {
       // The location field completes names inline while the cursor stands at its end, and
@@ -122,8 +125,14 @@ std::thread drive_dialog(const std::string& title, const std::string& text, Virt
     }
     std::this_thread::sleep_for(500ms);
     run({"xdotool", "key", "Return"});
-    give_up_after(15s, [] { return false; });
+    if (!wait_for(15s, [] { return false; })) give_up();
   });
+}
+
+// Where a stuck dialog is pictured, for the one who reads the failure.
+fs::path stuck_shot() {
+  return fs::path(ORVEL_BINARY_DIR) /
+         (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".png");
 }
 
 class ZenityDialog : public ::testing::Test {
@@ -158,7 +167,7 @@ TEST_F(ZenityDialog, TypedPathIsReturnedAndTheWindowIsKeptAlive) {
   int pumps = 0;
   set_desktop_hooks({[&] { ++pumps; }, {}});
   std::atomic<bool> done = false;
-  std::thread user = drive_dialog("Orvel dialog test", file.string(), display_, done);
+  std::thread user = drive_dialog("Orvel dialog test", file.string(), display_, done, stuck_shot());
   auto chosen = system_platform().file_dialog(
       {DialogKind::OpenFiles, "Orvel dialog test", {{"ROMs", {"sfc", "smc"}}, {"All", {"*"}}}, ""});
   done = true;
@@ -174,7 +183,7 @@ TEST_F(ZenityDialog, SaveDialogProposesTheName) {
   const fs::path old = fs::current_path();
   fs::current_path(dir.path());
   std::atomic<bool> done = false;
-  std::thread user = drive_dialog("Orvel save test", "", display_, done);
+  std::thread user = drive_dialog("Orvel save test", "", display_, done, stuck_shot());
   auto chosen = system_platform().file_dialog(
       {DialogKind::SaveFile, "Orvel save test", {{"ZIP", {"zip"}}}, "Orvel-backup-slim.zip"});
   done = true;
