@@ -144,7 +144,10 @@ std::string theme_tooltip() {
 // A drop-down menu button: the face of `icon_text`, a menu below it while open.
 template <class Body>
 void menu_button(ImWchar glyph_cp, const std::string& text, const char* popup, Body body) {
-  Response r = icon_button(glyph_cp, text);
+  // While its menu is shown the button keeps the style's fill of an open widget.
+  ButtonLook look;
+  if (ImGui::IsPopupOpen(popup)) look.fill = widget_visuals(WidgetState::Open).bg_fill;
+  Response r = button(text, icon_text(glyph_cp, text, palette().text), look);
   if (r.clicked) ImGui::OpenPopup(popup);
   ImGui::SetNextWindowPos(ImVec2(r.min.x, r.max.y + px(4)), ImGuiCond_Appearing);
   if (ImGui::BeginPopup(popup)) {
