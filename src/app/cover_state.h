@@ -28,11 +28,11 @@ struct DownloadedCover {
 struct CoverBrowser {
   uint64_t rom_id = 0;
   CoverKind kind = CoverKind::Boxart;
-  std::string search;
-  std::optional<std::string> selected;  // the name picked in the list
-  std::optional<std::string> pending;   // the name whose preview download runs
-  std::optional<CoverPreview> preview;
-  std::optional<DownloadedCover> downloaded;  // what applying the cover stores
+  std::string search{};
+  std::optional<std::string> selected{};  // the name picked in the list
+  std::optional<std::string> pending{};   // the name whose preview download runs
+  std::optional<CoverPreview> preview{};
+  std::optional<DownloadedCover> downloaded{};  // what applying the cover stores
 };
 
 }  // namespace orvel

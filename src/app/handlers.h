@@ -7,6 +7,7 @@
 #include "app/actions.h"
 #include "app/app.h"
 #include "app/dispatch.h"
+#include "app/library_handlers.h"
 
 namespace orvel {
 

@@ -139,12 +139,15 @@ bool same_file(const fs::path& a, const fs::path& b) {
 }
 
 Result<void> export_file_copy(const fs::path& source, const fs::path& target) {
-  if (same_file(source, target))
-    return fail(tr("Quelle und Ziel sind dieselbe Datei – bitte einen anderen Speicherort wählen.",
-                   "Source and destination are the same file – please choose another location."));
+  if (same_file(source, target)) return fail(same_file_text());
   if (auto c = copy_replacing(source, target); !c)
     return fail(fmt(tr("Export fehlgeschlagen: {}", "Export failed: {}"), c.error()));
   return {};
+}
+
+std::string same_file_text() {
+  return tr("Quelle und Ziel sind dieselbe Datei – bitte einen anderen Speicherort wählen.",
+            "Source and destination are the same file – please choose another location.");
 }
 
 }  // namespace orvel

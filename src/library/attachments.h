@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "core/result.h"
@@ -26,5 +27,7 @@ Result<void> export_file_copy(const std::filesystem::path& source,
 // True when both paths exist and name one file: the same device and inode (hard links, case
 // variants on a case-insensitive mount) or the same canonical path.
 bool same_file(const std::filesystem::path& a, const std::filesystem::path& b);
+// The refusal of an export whose target is its own source.
+std::string same_file_text();
 
 }  // namespace orvel
