@@ -102,14 +102,15 @@ System detect_system(std::string_view path, std::span<const uint8_t> data, Syste
   if (n >= 0x160 &&
       crc16_modbus(data.first(0x15E)) == static_cast<uint16_t>(data[0x15E] | data[0x15F] << 8))
     return System::Nds;
-  // The Mega Drive test goes before the one-byte GBA test: byte 0xB2 of a Mega Drive image
-  // lies in its 68000 vector table, and a handler address such as 0x000096xx puts 0x96 there.
-  if (md_sega_marker(data)) return System::Md;
-  if (n >= 0xC0 && data[0xB2] == 0x96) return System::Gba;
+  // Byte 0xB2 of a Mega Drive image lies in its 68000 vector table, and a handler address
+  // such as 0x000096xx puts 0x96 there: a "SEGA" header outranks the one-byte GBA test, but
+  // only that test.
+  if (n >= 0xC0 && data[0xB2] == 0x96) return md_sega_marker(data) ? System::Md : System::Gba;
   static constexpr uint8_t GB_LOGO[] = {0xCE, 0xED, 0x66, 0x66, 0xCC, 0x0D, 0x00, 0x0B};
   if (n >= 0x150 && std::memcmp(data.data() + 0x104, GB_LOGO, sizeof GB_LOGO) == 0)
     return System::Gb;
   if (n64_byte_order(data) != N64ByteOrder::Unrecognised) return System::N64;
+  if (md_sega_marker(data)) return System::Md;
   if (sms_marker(data)) return System::Sms;
   if (is_psp_disc(data)) return System::Psp;
   if (is_ps1_disc(data)) return System::Ps1;

@@ -127,6 +127,26 @@ TEST(DetectSystem, MegaDriveHeaderBeatsTheGbaByte) {
   EXPECT_EQ(detect_system("ruby.bin", gba, System::Snes), System::Gba);
 }
 
+// Only the GBA byte yields to a "SEGA" header; the Game Boy logo and the N64 byte orders are
+// still tested before it.
+TEST(DetectSystem, SegaHeaderYieldsToGameBoyAndN64) {
+  Bytes gb = zeros(0x200);
+  poke(gb, 0x100, "SEGA");
+  poke(gb, 0x104, {0xCE, 0xED, 0x66, 0x66, 0xCC, 0x0D, 0x00, 0x0B});
+  Bytes n64 = zeros(0x200);
+  poke(n64, 0, {0x80, 0x37, 0x12, 0x40});
+  poke(n64, 0x100, "SEGA");
+  Bytes gba_gb = gb;  // GBA byte, SEGA and the logo: the SEGA header still beats the byte
+  gba_gb[0xB2] = 0x96;
+  struct Case {
+    const char* name;
+    const Bytes& data;
+    System want;
+  } cases[] = {{"gb logo", gb, System::Gb}, {"n64", n64, System::N64}, {"all", gba_gb, System::Md}};
+  for (const auto& c : cases)
+    EXPECT_EQ(detect_system("x.bin", c.data, System::Snes), c.want) << c.name;
+}
+
 TEST(DetectSystem, SmdImageByContent) {
   Bytes plain = test::md_cartridge(2 * 16384);
   Bytes smd = test::interleave_smd(plain);
