@@ -10,6 +10,19 @@
 
 namespace orvel {
 
+namespace {
+
+// A restore or takeover that stopped half-way may have left the db.json of the archive or the
+// old folder behind while the library in memory is still the previous one; writing memory back
+// at once keeps both in step, so no later save mixes them. The failure text, with the save's
+// own error when that fails too.
+std::string failed_with_library_written_back(App& app, std::string text) {
+  if (auto s = save_database(app.paths.db_json, app.db); !s) text += " " + s.error();
+  return text;
+}
+
+}  // namespace
+
 void handle(App& app, const Action::CreateBackup& a, DispatchContext& ctx) {
   std::string proposed = a.full ? tr("Orvel-Backup-vollständig.zip", "Orvel-backup-full.zip")
                                 : tr("Orvel-Backup-schlank.zip", "Orvel-backup-slim.zip");
@@ -39,11 +52,10 @@ void handle(App& app, const Action::ConfirmRestore&, DispatchContext&) {
   commit_notes(app);
   auto r = restore_backup(app.paths, archive);
   if (!r) {
-    // A restore that stopped half-way may have left the archive's db.json behind while the
-    // library in memory is still the previous one: write memory back so both agree.
-    std::string text = fmt(tr("Einspielen fehlgeschlagen: {}", "Restore failed: {}"), r.error());
-    if (auto s = save_database(app.paths.db_json, app.db); !s) text += " " + s.error();
-    set_status(app, text, true);
+    set_status(app,
+               failed_with_library_written_back(
+                   app, fmt(tr("Einspielen fehlgeschlagen: {}", "Restore failed: {}"), r.error())),
+               true);
     return;
   }
   reload_library(app);
@@ -60,7 +72,7 @@ void handle(App& app, const Action::ImportLegacyFolder& a, DispatchContext& ctx)
   if (!folder) return;
   auto r = import_legacy_folder(app.db.roms.size(), app.db.emulators.size(), app.paths, *folder);
   if (!r) {
-    set_status(app, r.error(), true);
+    set_status(app, failed_with_library_written_back(app, r.error()), true);
     return;
   }
   reload_library(app);

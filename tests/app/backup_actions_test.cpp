@@ -144,5 +144,30 @@ TEST_F(BackupActions, TakeoverOfAnOlderFolder) {
   EXPECT_EQ(app_.db.roms[0].name, "Old Game");
 }
 
+TEST_F(BackupActions, AFailedTakeoverWritesTheLibraryInMemoryBack) {
+  app_.db = Database{};
+  ASSERT_TRUE(save_database(app_.paths.db_json, app_.db));
+  // An old folder whose copy stops at a file that cannot replace a folder of the same name.
+  // Whether its db.json has been copied by then depends on the order the folder lists its
+  // entries in; either way disk and memory must agree afterwards.
+  fs::path old = src_ / "Old" / "RomDatenbank";
+  Database old_db;
+  Rom r;
+  r.id = 1;
+  r.name = "Old Game";
+  old_db.roms.push_back(r);
+  old_db.next_id = 1;
+  fs::create_directories(old);
+  ASSERT_TRUE(save_database(old / "db.json", old_db));
+  fs::create_directories(app_.paths.data_dir / "d" / "keep");
+  put(old / "d", "a file where a folder is");
+  platform_.choose({src_ / "Old"});
+  run(Action::ImportLegacyFolder{});
+  EXPECT_TRUE(app_.status.starts_with("Copying failed: ")) << app_.status;
+  EXPECT_TRUE(app_.status_is_error);
+  EXPECT_TRUE(app_.db.roms.empty());
+  EXPECT_TRUE(load_database(app_.paths).db.roms.empty());
+}
+
 }  // namespace
 }  // namespace orvel::testing
