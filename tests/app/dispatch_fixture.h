@@ -19,6 +19,7 @@
 #include "core/fileio.h"
 #include "core/text.h"
 #include "helpers/fake_platform.h"
+#include "helpers/temp_dir.h"
 #include "library/paths.h"
 #include "library/store.h"
 
