@@ -10,6 +10,7 @@
 #include "app/style.h"
 #include "core/image.h"
 #include "core/text.h"
+#include "helpers/fake_platform.h"
 #include "helpers/pe_builder.h"
 #include "helpers/temp_dir.h"
 #include "library/paths.h"
@@ -389,6 +390,38 @@ TEST(FrameLoop, ClosingWindowsWithTheirTitleBarButton) {
   EXPECT_EQ(actions, ActionList{Action::CloseCoverBrowser{}});
   ASSERT_TRUE(app.cover_browser) << "the action releases the picker, not the frame";
   EXPECT_EQ(app.cover_browser->search, "Mario");
+}
+
+TEST(FrameLoop, TheFramesActionsRunAfterItInTheirOrder) {
+  Library lib;
+  App& app = lib.app;
+  app.db.roms = {rom(1, "A"), rom(5, "E", System::Gb)};
+  test::FakePlatform platform;
+
+  // A system switch clears the selection, so only this order leaves ROM 5 selected.
+  ActionList actions = {Action::ToggleGroup{.name = "zelda"},
+                        Action::SelectSystem{.system = System::Gb}, Action::SelectRom{.rom_id = 5}};
+  run_frame_actions(app, actions, platform);
+  EXPECT_TRUE(actions.empty());
+  EXPECT_TRUE(app.toggled_groups.contains("zelda"));
+  EXPECT_EQ(app.system, System::Gb);
+  EXPECT_EQ(app.selected, 5u);
+
+  // What an action changed in the library shows in the next frame's list.
+  app.favorites_only = true;
+  EXPECT_TRUE(list_cache(app).list(app).hits.empty());
+  actions = {Action::ToggleFavorite{.rom_id = 5}};
+  run_frame_actions(app, actions, platform);
+  EXPECT_EQ(list_cache(app).list(app).hits, (std::vector<RomHit>{{5, 0}}));
+
+  // A click runs its action at the end of the same frame.
+  test::UiHarness ui;
+  Frame frame;
+  frame.platform = &platform;
+  auto draw = [&] { frame_update(app, frame); };
+  ui.frame(draw);
+  ASSERT_TRUE(ui.click("ROM importieren", draw));
+  ASSERT_EQ(platform.requests.size(), 1u) << "the import asked for files";
 }
 
 }  // namespace
