@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include "app/detail_panel.h"
 #include "app/glyphs.h"
 #include "app/scale.h"
 #include "app/style.h"
@@ -61,8 +62,11 @@ void central_view(App& app, ActionList& actions) {
     welcome_screen(app.db.roms.size(), actions);
     return;
   }
-  // The selected ROM's detail panel scrolls in this area.
+  // The panel draws from a copy made for this frame: actions queued while drawing change the
+  // library only after the frame.
+  const Rom copy = *rom;
   ImGui::BeginChild("##detail", ImVec2(0, 0), false);
+  detail_panel(app, copy, actions);
   ImGui::EndChild();
 }
 

@@ -423,4 +423,10 @@ void hover_tooltip(const Response& widget, std::string_view text) {
 
 void set_item_recorder(std::vector<RecordedItem>* items) { g_recorder = items; }
 
+void record_last_item(std::string_view label) {
+  if (!g_recorder) return;
+  g_recorder->push_back(
+      {std::string(label), ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), ImGui::GetItemID()});
+}
+
 }  // namespace orvel

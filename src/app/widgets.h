@@ -164,5 +164,7 @@ struct RecordedItem {
   ImGuiID id = 0;
 };
 void set_item_recorder(std::vector<RecordedItem>* items);
+// Records the toolkit's last item (a text field, a check box, a combo box) under `label`.
+void record_last_item(std::string_view label);
 
 }  // namespace orvel
