@@ -2,8 +2,11 @@
 # Starts the real program on a virtual X display, in German and English, dark and light, each
 # time with a fresh data folder beside a copy of the program, and keeps a screenshot of the
 # welcome screen; twice more with a small library (tests/smoke/library-db.json) so that the
-# system tabs count ROMs. Fails when the window never comes up, the picture is blank, the
-# header band is not dark, or the top bar shows no accent (import button, selected view and tab).
+# system tabs count ROMs; twice more with one ROM that holds hacks (tests/smoke/detail-db.json),
+# whose list row is clicked so that the detail panel shows, once at its top and once scrolled
+# to the hack rows. Fails when the window never comes up, the picture is blank, the
+# header band is not dark, the top bar shows no accent (import button, selected view and tab),
+# or the detail panel lacks its application-order box or its ticked hack rows.
 #   window_smoke.sh <path to orvel> <folder for the screenshots>
 set -euo pipefail
 program=$1
@@ -32,13 +35,16 @@ unset DBUS_SESSION_BUS_ADDRESS  # no desktop to ask for a theme: the options dec
 
 status=0
 here=$(cd "$(dirname "$0")" && pwd)
-for variant in de-dark de-light en-dark en-light en-dark-2x de-dark-library en-light-library; do
+for variant in de-dark de-light en-dark en-light en-dark-2x de-dark-library en-light-library \
+  de-dark-detail en-light-detail; do
   IFS=- read -r lang theme scale <<<"$variant"
   factor=1
   library=""
+  detail=""
   case "$scale" in
     2x) factor=2 ;;
     library) library=1 ;;
+    detail) detail=1 ;;
   esac
   if [ "$factor" = 2 ]; then
     xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER $'Xft.dpi:\t192\n'
@@ -52,6 +58,11 @@ for variant in de-dark de-light en-dark en-light en-dark-2x de-dark-library en-l
     if [ -n "$library" ]; then
       mkdir -p "$run/RomDatenbank"
       cp "$here/library-db.json" "$run/RomDatenbank/db.json"
+    fi
+    if [ -n "$detail" ]; then
+      mkdir -p "$run/RomDatenbank/roms"
+      cp "$here/detail-db.json" "$run/RomDatenbank/db.json"
+      head -c 3146240 /dev/zero >"$run/RomDatenbank/roms/1__Super_Metroid.sfc"
     fi
     "$run/orvel" --lang "$lang" --theme "$theme" >"$run/out.log" 2>&1 &
     app_pid=$!
@@ -67,8 +78,19 @@ for variant in de-dark de-light en-dark en-light en-dark-2x de-dark-library en-l
       cat "$run/out.log"
       status=1
     else
+      if [ -n "$detail" ]; then
+        # The one row of the list, below the search field, the order and the filter chips.
+        sleep 1
+        xdotool mousemove --window "$window" 170 330 click 1
+      fi
       sleep 1.5  # a few frames
-      if [ -n "$library" ]; then shot="$shots/library-$lang-$theme.png"; else shot="$shots/welcome-$variant.png"; fi
+      if [ -n "$library" ]; then
+        shot="$shots/library-$lang-$theme.png"
+      elif [ -n "$detail" ]; then
+        shot="$shots/detail-$lang-$theme.png"
+      else
+        shot="$shots/welcome-$variant.png"
+      fi
       import -window "$window" "$shot"
       colours=$(convert "$shot" -format '%k' info:)
       spread=$(convert "$shot" -colorspace gray -format '%[fx:standard_deviation]' info:)
@@ -95,6 +117,30 @@ for variant in de-dark de-light en-dark en-light en-dark-2x de-dark-library en-l
         status=1
       else
         echo "ok $variant: $shot ($colours colours, $(identify -format %wx%h "$shot"), header $header, accent $accented px)"
+      fi
+      if [ -n "$detail" ]; then
+        # The order box is the only area of the central panel in the box fill; after scrolling,
+        # the ticked hack rows show their fill.
+        if [ "$theme" = dark ]; then box="#0D1118"; ticked="#2A2A22"; else box="#F7F0E1"; ticked="#F6EBD2"; fi
+        central="$((width - 360))x600+360+140"
+        boxed=$(convert "$shot" -crop "$central" +repage -fuzz 1% -fill black +opaque "$box" \
+          -fill white -opaque "$box" -format '%[fx:mean*w*h]' info:)
+        xdotool mousemove --window "$window" 800 500
+        for _ in 1 2 3 4 5 6; do xdotool click --window "$window" 5; sleep 0.05; done
+        sleep 1
+        scrolled="$shots/detail-hacks-$lang-$theme.png"
+        import -window "$window" "$scrolled"
+        rows=$(convert "$scrolled" -crop "$central" +repage -fuzz 1% -fill black +opaque "$ticked" \
+          -fill white -opaque "$ticked" -format '%[fx:mean*w*h]' info:)
+        if awk -v n="$boxed" 'BEGIN { exit !(n < 20000) }'; then
+          echo "FAIL $variant: no application-order box in the detail panel ($boxed px)"
+          status=1
+        elif awk -v n="$rows" 'BEGIN { exit !(n < 20000) }'; then
+          echo "FAIL $variant: no ticked hack rows after scrolling ($rows px)"
+          status=1
+        else
+          echo "ok $variant: $scrolled (order box $boxed px, ticked rows $rows px)"
+        fi
       fi
     fi
     kill "$app_pid" 2>/dev/null || true
