@@ -150,11 +150,15 @@ void hack_section(App& app, const Rom& rom, ActionList& actions) {
   hack_set_tabs(rom, set_id, actions, app.renaming_set, app.set_name_buf, app.confirm_delete_set);
   if (app.renaming_set == set_id) {
     add_space(6);
+    ImGui::PushID("set_name");
     set_name_dialog(app.renaming_set, app.set_name_buf, actions, rom, set_id);
+    ImGui::PopID();
   }
   if (app.confirm_delete_set == std::pair{rom.id, set_id}) {
     add_space(6);
+    ImGui::PushID("delete_set");
     delete_set_confirm(actions, rom, set_id, app.confirm_delete_set);
+    ImGui::PopID();
   }
   add_space(10);
 

@@ -50,7 +50,9 @@ void notes_field(std::string& notes_buf, bool& notes_dirty, ActionList& actions,
   const ImVec2 size(ImGui::GetContentRegionAvail().x,
                     line * static_cast<float>(lines) + style.FramePadding.y * 2);
   const ImVec2 pos = ImGui::GetCursorScreenPos();
-  if (ImGui::InputTextMultiline("##notes", &notes_buf, size)) notes_dirty = true;
+  if (edit_text("##notes", notes_buf,
+                [&] { return ImGui::InputTextMultiline("##notes", &notes_buf, size); }))
+    notes_dirty = true;
   const bool left = ImGui::IsItemDeactivated();
   record_last_item("##notes");
   if (left && notes_dirty)
@@ -88,11 +90,19 @@ void detail_panel(App& app, const Rom& rom, ActionList& actions) {
   const Palette& p = palette();
   push_record_id(rom.id);
 
+  // Each section under a name of its own: buttons of the same text ("Speichern", "Abbrechen")
+  // in editors open at the same time stay apart.
+  ImGui::PushID("title");
   title_row(app.renaming_title, app.title_buf, actions, rom);
+  ImGui::PopID();
   add_space(4);
+  ImGui::PushID("category");
   category_section(app, rom, actions);
+  ImGui::PopID();
   add_space(6);
+  ImGui::PushID("tags");
   tag_editor(rom, actions, app.new_tag);
+  ImGui::PopID();
   add_space(14);
 
   // cover_block (the cover with its framing and the info grid beside it) takes the remaining
@@ -114,7 +124,9 @@ void detail_panel(App& app, const Rom& rom, ActionList& actions) {
   }
   add_space(18);
 
+  ImGui::PushID("hacks");
   hack_section(app, rom, actions);
+  ImGui::PopID();
   add_space(20);
 
   section_heading(glyph::NOTES, tr("Notizen", "Notes"));
@@ -139,11 +151,13 @@ void detail_panel(App& app, const Rom& rom, ActionList& actions) {
   ImGui::Separator();
   add_space(8);
 
+  ImGui::PushID("delete");
   if (app.confirm_delete_rom == rom.id) {
     delete_rom_confirm(actions, rom, app.confirm_delete_rom);
   } else if (danger_icon_button(tr("ROM löschen", "Delete ROM")).clicked) {
     app.confirm_delete_rom = rom.id;
   }
+  ImGui::PopID();
   ImGui::PopID();
 }
 

@@ -203,16 +203,24 @@ bool enter_pressed() {
          ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false);
 }
 
+bool edit_text(const char* id, std::string& text, const std::function<bool()>& edit) {
+  const bool escaping = ImGui::GetActiveID() == ImGui::GetID(id) &&
+                        ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
+  if (!escaping) return edit();
+  std::string typed = text;
+  edit();
+  text = std::move(typed);  // undoes the toolkit's revert
+  return false;
+}
+
 FieldEvent text_field(const char* id, std::string& text, float width_points,
                       std::string_view hint) {
   ImGui::SetNextItemWidth(px(width_points));
   FieldEvent e;
-  if (hint.empty()) {
-    e.changed = ImGui::InputText(id, &text);
-  } else {
-    const std::string h(hint);
-    e.changed = ImGui::InputTextWithHint(id, h.c_str(), &text);
-  }
+  const std::string h(hint);
+  e.changed = edit_text(id, text, [&] {
+    return h.empty() ? ImGui::InputText(id, &text) : ImGui::InputTextWithHint(id, h.c_str(), &text);
+  });
   e.deactivated = ImGui::IsItemDeactivated();
   e.enter = e.deactivated && enter_pressed();
   record_last_item(id);

@@ -7,6 +7,7 @@
 #include <imgui.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -93,6 +94,11 @@ FieldEvent text_field(const char* id, std::string& text, float width_points,
 
 // True when Enter (or the keypad's Enter) went down in this frame.
 bool enter_pressed();
+
+// Runs `edit`, the toolkit's text field `id` on `text`, so that Escape only takes the focus
+// from it: the toolkit would put the text back to what it held when the field was entered and
+// so drop what was typed. Returns whether the text changed in this frame.
+bool edit_text(const char* id, std::string& text, const std::function<bool()>& edit);
 
 // The tooltip of the toolkit's last item while it is hovered.
 void last_item_tooltip(std::string_view text);

@@ -35,8 +35,9 @@ inline Hack make_hack(uint64_t id, std::string name, bool enabled = true, bool h
   return h;
 }
 
-// Enter is key 13 of the harness's key map.
+// Enter and Escape are keys 13 and 27 of the harness's key map.
 inline constexpr int ENTER_KEY = 13;
+inline constexpr int ESCAPE_KEY = 27;
 
 struct PanelHarness {
   UiHarness ui{ImVec2(1160, 3200)};  // tall enough that nothing of the panel is clipped
@@ -52,7 +53,10 @@ struct PanelHarness {
     });
   };
 
-  PanelHarness() { ImGui::GetIO().KeyMap[ImGuiKey_Enter] = ENTER_KEY; }
+  PanelHarness() {
+    ImGui::GetIO().KeyMap[ImGuiKey_Enter] = ENTER_KEY;
+    ImGui::GetIO().KeyMap[ImGuiKey_Escape] = ESCAPE_KEY;
+  }
 
   Rom& add_rom(uint64_t id, std::string name) {
     Rom r;
@@ -95,12 +99,13 @@ struct PanelHarness {
     for (char c : text) ImGui::GetIO().AddInputCharacter(static_cast<unsigned char>(c));
     frame();
   }
-  void press_enter() {
-    ImGui::GetIO().KeysDown[ENTER_KEY] = true;
+  void press(int key) {
+    ImGui::GetIO().KeysDown[key] = true;
     frame();
-    ImGui::GetIO().KeysDown[ENTER_KEY] = false;
+    ImGui::GetIO().KeysDown[key] = false;
     frame();
   }
+  void press_enter() { press(ENTER_KEY); }
   // A click on empty space of the window (right of everything, below the panel's end).
   void click_away() { ui.click_at(ImVec2(1150, 3150), draw); }
 };

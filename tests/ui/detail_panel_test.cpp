@@ -138,6 +138,50 @@ TEST(TitleRow, LeavingTheFieldWithoutEnterKeepsTheEditorOpen) {
   EXPECT_TRUE(p.actions.empty());
 }
 
+TEST(TitleRow, EscapeLeavesTheFieldAndKeepsTheTypedText) {
+  LangGuard german(false);
+  PanelHarness p;
+  p.add_rom(3, "Alt");
+  p.frame();
+  ASSERT_TRUE(p.click("Umbenennen"));
+  p.type_into("##title", "er Name");
+  p.press(test::ESCAPE_KEY);
+  EXPECT_EQ(p.app.title_buf, "Alter Name");
+  EXPECT_TRUE(p.app.renaming_title);
+  EXPECT_TRUE(p.actions.empty());
+}
+
+TEST(NotesField, EscapeKeepsTheTypedNotesAndSavesThem) {
+  LangGuard german(false);
+  PanelHarness p;
+  p.add_rom(7, "Game");
+  p.app.notes_buf = "old";
+  p.frame();
+  p.type_into("##notes", " new");
+  p.press(test::ESCAPE_KEY);
+  EXPECT_EQ(p.app.notes_buf, "old new");
+  EXPECT_EQ(p.actions, (ActionList{Action::SaveNotes{.rom_id = 7, .notes = "old new"}}));
+}
+
+// Editors of different sections open at once: each button acts for its own section.
+TEST(DetailPanel, ButtonsOfOpenEditorsDoNotShareIds) {
+  LangGuard german(false);
+  PanelHarness p;
+  p.add_rom(3, "Alt");
+  p.frame();
+  ASSERT_TRUE(p.click("Umbenennen"));
+  ASSERT_TRUE(p.click("Kategorie ändern / einem Spiel zuordnen"));
+  ASSERT_TRUE(p.click("ROM löschen"));
+  ASSERT_TRUE(p.app.renaming_title && p.app.editing_category && p.app.confirm_delete_rom);
+  ASSERT_TRUE(p.click_nth("Abbrechen", 2));  // the delete confirmation's
+  EXPECT_FALSE(p.app.confirm_delete_rom);
+  EXPECT_TRUE(p.app.renaming_title && p.app.editing_category);
+  ASSERT_TRUE(p.click_nth("Speichern", 1));  // the category editor's
+  EXPECT_FALSE(p.app.editing_category);
+  EXPECT_TRUE(p.app.renaming_title);
+  EXPECT_EQ(p.actions, (ActionList{Action::SetCategory{.rom_id = 3, .name = "Alt"}}));
+}
+
 TEST(TitleRow, StarTogglesTheFavourite) {
   LangGuard german(false);
   PanelHarness p;
