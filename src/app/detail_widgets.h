@@ -63,8 +63,8 @@ void end_box();
 // The panel's box style: box fill, box border, margin 10, radius 4.
 BoxStyle panel_box_style();
 
-// A button showing one glyph (corner radius 3). Disabled buttons are dimmed and do not react.
-// The tooltip, when given, doubles as the button's id among its neighbours.
+// A button showing one glyph (corner radius 3), with its hover text. Disabled buttons are
+// dimmed and do not react.
 Response glyph_button(std::string_view id, ImWchar code_point, float size, Color32 color,
                       std::string_view tooltip, bool enabled = true);
 // A button without a frame at rest (the outline shows while it is hovered) and with a small
