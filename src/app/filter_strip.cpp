@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <functional>
 
+#include "app/frame_caches.h"
 #include "app/glyphs.h"
 #include "app/scale.h"
 #include "app/style.h"
 #include "app/widgets.h"
 #include "core/text.h"
 #include "core/unicode.h"
-#include "library/tags.h"
 
 namespace orvel {
 namespace {
@@ -136,17 +136,15 @@ void list_sort_menu(App& app) {
   }
 }
 
-bool filter_strip_shown(const App& app, std::span<const std::string> tags) {
-  if (!tags.empty() || app.favorites_only || !app.tag_filters.empty()) return true;
-  for (const Rom& r : app.db.roms)
-    if (r.system == app.system && r.favorite) return true;
-  return false;
+bool filter_strip_shown(const App& app, std::span<const std::string> tags,
+                        bool system_has_favourite) {
+  return !tags.empty() || app.favorites_only || !app.tag_filters.empty() || system_has_favourite;
 }
 
-void filter_strip(const App& app, ActionList& actions) {
-  const std::vector<std::string> tags = tags_of_system(app.db.roms, app.system);
-  if (!filter_strip_shown(app, tags)) return;
-  filter_chips(app, tags, actions);
+void filter_strip(App& app, ActionList& actions) {
+  const ListCache::SystemTags& st = list_cache(app).system_tags(app);
+  if (!filter_strip_shown(app, st.tags, st.any_favourite)) return;
+  filter_chips(app, st.tags, actions);
 }
 
 void filter_chips(const App& app, std::span<const std::string> tags, ActionList& actions) {

@@ -26,12 +26,13 @@ void view_search_field(App& app, size_t shown, size_t system_total);
 void list_sort_menu(App& app);
 
 // Whether the strip has anything to show: a tag among `tags` (the system's tags), a filter
-// that is on, or a favourite among the ROMs of App.system.
-bool filter_strip_shown(const App& app, std::span<const std::string> tags);
+// that is on, or a favourite among the ROMs of App.system (`system_has_favourite`).
+bool filter_strip_shown(const App& app, std::span<const std::string> tags,
+                        bool system_has_favourite);
 
 // The chips in a row that wraps onto further lines, or nothing when filter_strip_shown is
-// false for the system's tags.
-void filter_strip(const App& app, ActionList& actions);
+// false for the system's tags (kept by the frame caches between changes of the library).
+void filter_strip(App& app, ActionList& actions);
 // The filter glyph, the favourites chip and one chip per tag of `tags` (in that order); a click
 // appends Action::ToggleFavoritesOnly or Action::ToggleTagFilter with the chip's tag.
 void filter_chips(const App& app, std::span<const std::string> tags, ActionList& actions);

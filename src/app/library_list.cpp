@@ -170,27 +170,11 @@ void draw_header(const ListEntry& e, size_t index, ImVec2 min, ImVec2 max, Actio
   ImGui::PopID();
 }
 
-// The ROMs of the rows entries[first, last), found in one walk over the library (the first
-// ROM with an id wins). Sorted by id.
-std::vector<std::pair<uint64_t, const Rom*>> rows_in_view(const App& app,
-                                                          std::span<const ListEntry> entries,
-                                                          size_t first, size_t last) {
-  std::vector<std::pair<uint64_t, const Rom*>> found;
-  for (size_t i = first; i < last; ++i)
-    if (!entries[i].header) found.emplace_back(entries[i].id, nullptr);
-  std::sort(found.begin(), found.end());
-  found.erase(std::unique(found.begin(), found.end()), found.end());
-  size_t missing = found.size();
-  for (const Rom& rom : app.db.roms) {
-    if (missing == 0) break;
-    auto it =
-        std::lower_bound(found.begin(), found.end(), std::make_pair(rom.id, (const Rom*)nullptr));
-    if (it != found.end() && it->first == rom.id && !it->second) {
-      it->second = &rom;
-      --missing;
-    }
-  }
-  return found;
+// The ROM of a row: the frame's hits know where it sits in the library; a row handed in from
+// elsewhere is looked up by id (the first ROM with it).
+const Rom* row_rom(App& app, uint64_t id) {
+  if (const Rom* rom = list_cache(app).hit_rom(app, id)) return rom;
+  return find_rom(app.db, id);
 }
 
 }  // namespace
@@ -284,20 +268,14 @@ void library_list(App& app, std::span<const ListEntry> entries, const ListCounts
   for (float yy = y; last < entries.size() && yy <= clip.Max.y; ++last)
     yy += m.height(entries[last]) + m.gap;
 
-  const auto roms = rows_in_view(app, entries, first, last);
   for (size_t i = first; i < last; ++i) {
     const ListEntry& e = entries[i];
     const float h = m.height(e);
     if (e.header) {
       draw_header(e, i, ImVec2(origin.x, y), ImVec2(origin.x + width, y + h), actions);
-    } else {
-      auto it =
-          std::lower_bound(roms.begin(), roms.end(), std::make_pair(e.id, (const Rom*)nullptr));
-      if (it != roms.end() && it->first == e.id && it->second) {
-        const float indent = grouped ? px(GROUPED_ROW_INDENT) : 0.0f;
-        draw_row(app, *it->second, ImVec2(origin.x + indent, y), ImVec2(origin.x + width, y + h),
-                 actions);
-      }
+    } else if (const Rom* rom = row_rom(app, e.id)) {
+      const float indent = grouped ? px(GROUPED_ROW_INDENT) : 0.0f;
+      draw_row(app, *rom, ImVec2(origin.x + indent, y), ImVec2(origin.x + width, y + h), actions);
     }
     y += h + m.gap;
   }

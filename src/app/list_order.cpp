@@ -339,9 +339,11 @@ bool ListCache::sync(const App& app) {
   library_dirty_ = false;
   bool aligned = entries_.size() == roms.size();
   for (size_t i = 0; aligned && i < roms.size(); ++i) aligned = entries_[i].id == roms[i].id;
+  const uint64_t seen_version = library_version_;
   if (!aligned) {
     realign(app);
     changed = true;
+    ++library_version_;
   }
   for (size_t i = 0; i < roms.size(); ++i) {
     const Rom& r = roms[i];
@@ -352,6 +354,7 @@ bool ListCache::sync(const App& app) {
       e.scored = false;
       e.keyed = false;
       changed = true;
+      if (library_version_ == seen_version) ++library_version_;
     }
     uint64_t tags = tag_print(r);
     if (e.tags != tags || e.system != r.system || e.favorite != r.favorite) {
@@ -359,6 +362,7 @@ bool ListCache::sync(const App& app) {
       e.system = r.system;
       e.favorite = r.favorite;
       changed = true;
+      if (library_version_ == seen_version) ++library_version_;
     }
   }
   return changed;
@@ -483,6 +487,28 @@ const ListCache::ViewModel& ListCache::view(const App& app) {
   for (const Entry& e : entries_)
     if (e.system == system_) ++view_.system_roms;
   return view_;
+}
+
+const Rom* ListCache::hit_rom(const App& app, uint64_t id) const {
+  auto it = by_id_.find(id);
+  if (it == by_id_.end() || it->second >= app.db.roms.size()) return nullptr;
+  const Rom& rom = app.db.roms[it->second];
+  return rom.id == id ? &rom : nullptr;
+}
+
+const ListCache::SystemTags& ListCache::system_tags(const App& app) {
+  if (sync(app)) rebuild_hits(app);
+  if (tags_version_ == library_version_ && tags_system_ == app.system) return tags_;
+  tags_version_ = library_version_;
+  tags_system_ = app.system;
+  tags_.tags = tags_of_system(app.db.roms, app.system);
+  tags_.any_favourite = false;
+  for (const Entry& e : entries_)
+    if (e.system == app.system && e.favorite) {
+      tags_.any_favourite = true;
+      break;
+    }
+  return tags_;
 }
 
 }  // namespace orvel

@@ -139,6 +139,18 @@ class ListCache {
   const ListModel& list(const App& app);
   const ViewModel& view(const App& app);
 
+  // What the filter strip shows: `tags_of_system` for App.system, and whether a ROM of that
+  // system is a favourite. Rebuilt when the system or the library changed.
+  struct SystemTags {
+    std::vector<std::string> tags;
+    bool any_favourite = false;
+  };
+  const SystemTags& system_tags(const App& app);
+
+  // The ROM of a hit of the last results, found without walking the library; nullptr when the
+  // id is no hit or the library moved since.
+  const Rom* hit_rom(const App& app, uint64_t id) const;
+
  private:
   // One ROM as last seen (by fingerprints of the fields the filter and the orders read), with
   // what was derived from it. The texts themselves are read from the library when needed.
@@ -182,6 +194,11 @@ class ListCache {
 
   ViewModel view_;
   uint64_t view_hits_version_ = ~0ull;
+
+  uint64_t library_version_ = 0;  // counts the changes found in the library
+  SystemTags tags_;
+  uint64_t tags_version_ = ~0ull;
+  System tags_system_ = System::Snes;
 };
 
 }  // namespace orvel

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "app/frame_caches.h"
 #include "app/glyphs.h"
 #include "app/widgets.h"
 #include "core/text.h"
-#include "library/tags.h"
 #include "ui/harness.h"
 
 namespace orvel {
@@ -51,8 +51,8 @@ TEST(FilterStrip, VisibilityTable) {
     app.db.roms = c.roms;
     app.favorites_only = c.favourites_only;
     app.tag_filters = c.tag_filters;
-    const std::vector<std::string> tags = tags_of_system(app.db.roms, app.system);
-    EXPECT_EQ(filter_strip_shown(app, tags), c.shown) << c.what;
+    const ListCache::SystemTags& st = list_cache(app).system_tags(app);
+    EXPECT_EQ(filter_strip_shown(app, st.tags, st.any_favourite), c.shown) << c.what;
   }
 }
 
@@ -71,6 +71,7 @@ TEST(FilterStrip, NothingToFilterDrawsNothing) {
 
   // One favourite: the filter glyph and the favourites chip only.
   s.app.db.roms[0].favorite = true;
+  list_cache(s.app).invalidate();  // as the frame loop does after the action
   s.ui.frame(s.draw);
   ASSERT_EQ(s.ui.items().size(), 2u);
   EXPECT_EQ(s.ui.items()[0].label, utf8_of(glyph::FILTER));
@@ -101,6 +102,35 @@ TEST(FilterStrip, ChipsQueueTheirFilterActions) {
   s.app.favorites_only = true;
   ASSERT_TRUE(s.ui.click("RPG", s.draw));
   EXPECT_EQ(s.actions, ActionList{Action::ToggleTagFilter{"RPG"}});
+}
+
+TEST(FilterStrip, FollowsTheLibraryAndTheSystem) {
+  Strip s;
+  s.app.db.roms = {tagged(1, System::Snes, {"RPG"}), tagged(2, System::Gb, {"Puzzle"})};
+  s.ui.frame(s.draw);
+  EXPECT_NE(s.ui.find("RPG"), nullptr);
+
+  // A tag edited by an action: the frame loop invalidates the caches after the actions ran.
+  s.app.db.roms[0].tags = {"Action"};
+  list_cache(s.app).invalidate();
+  s.ui.frame(s.draw);
+  EXPECT_EQ(s.ui.find("RPG"), nullptr);
+  EXPECT_NE(s.ui.find("Action"), nullptr);
+
+  // A ROM added (the library grew) and another system chosen.
+  s.app.db.roms.push_back(tagged(3, System::Gb, {"Coop"}));
+  s.app.system = System::Gb;
+  s.ui.frame(s.draw);
+  EXPECT_EQ(s.ui.find("Action"), nullptr);
+  EXPECT_NE(s.ui.find("Puzzle"), nullptr);
+  EXPECT_NE(s.ui.find("Coop"), nullptr);
+
+  // The last tag of the system removed: the strip goes.
+  s.app.db.roms[1].tags.clear();
+  s.app.db.roms[2].tags.clear();
+  list_cache(s.app).invalidate();
+  s.ui.frame(s.draw);
+  EXPECT_TRUE(s.ui.items().empty());
 }
 
 TEST(FilterStrip, ChipsWrapOntoMoreLines) {
