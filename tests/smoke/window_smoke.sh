@@ -6,7 +6,10 @@
 # whose list row is clicked so that the detail panel shows, once at its top and once scrolled
 # to the hack rows. Fails when the window never comes up, the picture is blank, the
 # header band is not dark, the top bar shows no accent (import button, selected view and tab),
-# or the detail panel lacks its application-order box or its ticked hack rows.
+# or the detail panel lacks its application-order box or its ticked hack rows. Twice more with
+# a library of covered ROMs (tests/smoke/grouped-db.json, covers drawn here), whose list is
+# switched to the Game and the Region order: fails when no thumbnail shows or the click on
+# the order chooser changed nothing in the list.
 #   window_smoke.sh <path to orvel> <folder for the screenshots>
 set -euo pipefail
 program=$1
@@ -36,15 +39,17 @@ unset DBUS_SESSION_BUS_ADDRESS  # no desktop to ask for a theme: the options dec
 status=0
 here=$(cd "$(dirname "$0")" && pwd)
 for variant in de-dark de-light en-dark en-light en-dark-2x de-dark-library en-light-library \
-  de-dark-detail en-light-detail; do
+  de-dark-detail en-light-detail en-dark-grouped de-light-grouped; do
   IFS=- read -r lang theme scale <<<"$variant"
   factor=1
   library=""
   detail=""
+  grouped=""
   case "$scale" in
     2x) factor=2 ;;
     library) library=1 ;;
     detail) detail=1 ;;
+    grouped) grouped=1 ;;
   esac
   if [ "$factor" = 2 ]; then
     xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER $'Xft.dpi:\t192\n'
@@ -63,6 +68,19 @@ for variant in de-dark de-light en-dark en-light en-dark-2x de-dark-library en-l
       mkdir -p "$run/RomDatenbank/roms"
       cp "$here/detail-db.json" "$run/RomDatenbank/db.json"
       head -c 3146240 /dev/zero >"$run/RomDatenbank/roms/1__Super_Metroid.sfc"
+    fi
+    if [ -n "$grouped" ]; then
+      # Two-coloured box art for every cover the library names; the upper colour is the same
+      # on all of them, so that the thumbnails can be counted in the picture.
+      mkdir -p "$run/RomDatenbank/covers"
+      cp "$here/grouped-db.json" "$run/RomDatenbank/db.json"
+      lower=("#3090C0" "#40A060" "#E0B030" "#7050C0" "#D06030")
+      k=0
+      for cover in $(grep -o '"cover": "[0-9]*\.png"' "$here/grouped-db.json" | grep -o '[0-9]*\.png'); do
+        convert -size 120x168 xc:"#C03090" -fill "${lower[$((k % 5))]}" \
+          -draw 'rectangle 0,100 119,167' "$run/RomDatenbank/covers/$cover"
+        k=$((k + 1))
+      done
     fi
     "$run/orvel" --lang "$lang" --theme "$theme" >"$run/out.log" 2>&1 &
     app_pid=$!
@@ -83,11 +101,22 @@ for variant in de-dark de-light en-dark en-light en-dark-2x de-dark-library en-l
         sleep 1
         xdotool mousemove --window "$window" 170 330 click 1
       fi
+      if [ -n "$grouped" ]; then
+        # The order chooser below the search field: "Spiel"/"Game" in English, "Region" in
+        # German (both lie at the same place in either language).
+        sleep 1
+        import -window "$window" "$run/a-z.png"
+        if [ "$lang" = en ]; then xdotool mousemove --window "$window" 195 213 click 1; else
+          xdotool mousemove --window "$window" 135 213 click 1; fi
+        xdotool mousemove --window "$window" 800 600
+      fi
       sleep 1.5  # a few frames
       if [ -n "$library" ]; then
         shot="$shots/library-$lang-$theme.png"
       elif [ -n "$detail" ]; then
         shot="$shots/detail-$lang-$theme.png"
+      elif [ -n "$grouped" ]; then
+        shot="$shots/grouped-$lang-$theme.png"
       else
         shot="$shots/welcome-$variant.png"
       fi
@@ -141,6 +170,26 @@ for variant in de-dark de-light en-dark en-light en-dark-2x de-dark-library en-l
         else
           echo "ok $variant: $scrolled (order box $boxed px, ticked rows $rows px)"
         fi
+      fi
+    fi
+    if [ -n "$grouped" ] && [ -n "$window" ]; then
+      list="330x590+0+140"  # the side panel below the top bar
+      thumbs=$(convert "$shot" -crop "$list" +repage -fuzz 4% -fill black +opaque "#C03090" \
+        -fill white -opaque "#C03090" -format '%[fx:mean*w*h]' info:)
+      convert "$run/a-z.png" -crop "$list" +repage "$run/list-before.png"
+      convert "$shot" -crop "$list" +repage "$run/list-after.png"
+      changed=$(compare -metric AE -fuzz 2% "$run/list-before.png" "$run/list-after.png" null: 2>&1 ||
+        true)
+      changed=$(awk -v n="$changed" 'BEGIN { printf "%d", n + 0 }')
+      # One thumbnail in view shows some 350 pixels of the upper colour.
+      if awk -v n="$thumbs" 'BEGIN { exit !(n < 250) }'; then
+        echo "FAIL $variant: no thumbnails in the list ($thumbs px)"
+        status=1
+      elif awk -v n="$changed" 'BEGIN { exit !(n < 2000) }'; then
+        echo "FAIL $variant: the list did not change with its order ($changed px)"
+        status=1
+      else
+        echo "ok $variant: $shot (thumbnails $thumbs px, order changed $changed px)"
       fi
     fi
     kill "$app_pid" 2>/dev/null || true
