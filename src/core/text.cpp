@@ -7,10 +7,10 @@ namespace detail {
 
 std::string format_arg(std::string_view, std::string_view v) { return std::string(v); }
 
-std::string format_arg(std::string_view spec, long double v) {
+std::string format_arg(std::string_view form, long double v) {
   char buf[64];
-  if (spec.size() >= 2 && spec[0] == '.') {
-    int prec = spec[1] - '0';
+  if (form.size() >= 2 && form[0] == '.') {
+    int prec = form[1] - '0';
     if (prec < 0 || prec > 9) prec = 2;
     std::snprintf(buf, sizeof buf, "%.*Lf", prec, v);
   } else {
@@ -19,22 +19,22 @@ std::string format_arg(std::string_view spec, long double v) {
   return buf;
 }
 
-std::string format_arg(std::string_view spec, unsigned long long v) {
+std::string format_arg(std::string_view form, unsigned long long v) {
   char buf[32];
-  if (!spec.empty() && (spec.back() == 'X' || spec.back() == 'x')) {
+  if (!form.empty() && (form.back() == 'X' || form.back() == 'x')) {
     int width = 0;
-    for (char c : spec.substr(0, spec.size() - 1))
+    for (char c : form.substr(0, form.size() - 1))
       if (c >= '0' && c <= '9') width = width * 10 + (c - '0');
-    std::snprintf(buf, sizeof buf, spec.back() == 'X' ? "%0*llX" : "%0*llx", width, v);
+    std::snprintf(buf, sizeof buf, form.back() == 'X' ? "%0*llX" : "%0*llx", width, v);
   } else {
     std::snprintf(buf, sizeof buf, "%llu", v);
   }
   return buf;
 }
 
-std::string format_arg(std::string_view spec, long long v) {
-  if (!spec.empty() && (spec.back() == 'X' || spec.back() == 'x'))
-    return format_arg(spec, static_cast<unsigned long long>(v));
+std::string format_arg(std::string_view form, long long v) {
+  if (!form.empty() && (form.back() == 'X' || form.back() == 'x'))
+    return format_arg(form, static_cast<unsigned long long>(v));
   char buf[32];
   std::snprintf(buf, sizeof buf, "%lld", v);
   return buf;

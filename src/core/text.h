@@ -17,23 +17,23 @@ inline std::string tr(std::string_view de, std::string_view en) {
 }
 
 namespace detail {
-std::string format_arg(std::string_view spec, std::string_view v);
-std::string format_arg(std::string_view spec, long double v);
-std::string format_arg(std::string_view spec, unsigned long long v);
-std::string format_arg(std::string_view spec, long long v);
+std::string format_arg(std::string_view form, std::string_view v);
+std::string format_arg(std::string_view form, long double v);
+std::string format_arg(std::string_view form, unsigned long long v);
+std::string format_arg(std::string_view form, long long v);
 
 template <class T>
-std::string format_one(std::string_view spec, const T& v) {
+std::string format_one(std::string_view form, const T& v) {
   if constexpr (std::is_same_v<T, bool>) {
-    return format_arg(spec, std::string_view(v ? "true" : "false"));
+    return format_arg(form, std::string_view(v ? "true" : "false"));
   } else if constexpr (std::is_floating_point_v<T>) {
-    return format_arg(spec, static_cast<long double>(v));
+    return format_arg(form, static_cast<long double>(v));
   } else if constexpr (std::is_integral_v<T> && std::is_unsigned_v<T>) {
-    return format_arg(spec, static_cast<unsigned long long>(v));
+    return format_arg(form, static_cast<unsigned long long>(v));
   } else if constexpr (std::is_integral_v<T>) {
-    return format_arg(spec, static_cast<long long>(v));
+    return format_arg(form, static_cast<long long>(v));
   } else {
-    return format_arg(spec, std::string_view(v));
+    return format_arg(form, std::string_view(v));
   }
 }
 
@@ -48,7 +48,7 @@ std::string fmt(std::string_view tmpl, const Args&... args) {
   if constexpr (sizeof...(Args) == 0) {
     return detail::format_impl(tmpl, nullptr, 0);
   } else {
-    // Each argument keeps its spec-less text; the spec is applied when the template is read.
+    // Each argument keeps its form-less text; the form is applied when the template is read.
     struct Arg {
       std::string (*fn)(std::string_view, const void*);
       const void* p;
@@ -75,8 +75,8 @@ std::string fmt(std::string_view tmpl, const Args&... args) {
           continue;
         }
         std::string_view inner = tmpl.substr(i + 1, close - i - 1);
-        std::string_view spec = inner.starts_with(':') ? inner.substr(1) : inner;
-        out += list[next].fn(spec, list[next].p);
+        std::string_view form = inner.starts_with(':') ? inner.substr(1) : inner;
+        out += list[next].fn(form, list[next].p);
         ++next;
         i = close;
       } else {
