@@ -83,16 +83,17 @@ PatchResult apply_ppf(std::span<const uint8_t> rom, std::span<const uint8_t> pat
   while (p + record_header <= E) {
     uint64_t offset = version == 3 ? le64(d + p) : le32(d + p);
     size_t count = d[p + record_header - 1];
-    size_t body = count + (undo ? count : 0);
-    if (body > n - p - record_header) return fail_with(K::Truncated);
+    // The undo bytes are skipped unread, so only the data must lie within the file.
+    if (count > n - p - record_header) return fail_with(K::Truncated);
     if (offset > std::numeric_limits<uint64_t>::max() - count) return fail_with(K::OutOfBounds);
     uint64_t end = offset + count;
     if (end > out.size() && end > limit) return fail_with(K::TooLarge);
     if (!write_at(out, offset, d + p + record_header, count)) return fail_with(K::TooLarge);
-    p += record_header + body;
+    p += record_header + count + (undo ? count : 0);
   }
-  // A record area that stops inside a record header was cut off.
-  if (p < E) return fail_with(K::Truncated);
+  // A file that ends inside a record header was cut off; bytes too few for a header before
+  // the text part are not a record.
+  if (p < E && E == n) return fail_with(K::Truncated);
   return PatchOutput{std::move(out), std::move(warnings)};
 }
 

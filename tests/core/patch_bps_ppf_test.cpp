@@ -213,11 +213,28 @@ TEST(Ppf, DamagedFiles) {
   for (size_t i = 0; i < std::size(cases); ++i)
     EXPECT_EQ(fails(apply_patch(rom, cases[i].patch)), cases[i].want) << i;
 
-  // Undo bytes belong to the record: cut there, the file is incomplete too.
+  // Only a record's header and data must be in the file: the undo bytes of the last record
+  // are skipped unread, so a file cut among them still applies.
   test::Ppf undo(3);
   undo.undo = true;
   undo.record(0, bytes("ab"));
-  EXPECT_EQ(fails(apply_patch(rom, cut(undo.build(), 1))), K::Truncated);
+  for (size_t missing : {1, 2}) {
+    auto r = apply_patch(rom, cut(undo.build(), missing));
+    ASSERT_TRUE(r.has_value()) << missing;
+    EXPECT_EQ(r->data[0], 'a');
+    EXPECT_EQ(r->data[1], 'b');
+  }
+
+  // Bytes too few for a record header before the text part end the records; the file
+  // itself is not cut there.
+  for (int v : {1, 2, 3}) {
+    test::Ppf p(v);
+    p.record(0, bytes("ok"));
+    p.records.push_back(0x07);
+    auto r = apply_patch(rom, p.build("text"));
+    ASSERT_TRUE(r.has_value()) << v;
+    EXPECT_EQ(r->data[0], 'o');
+  }
 
   // Headers alone are complete patches that change nothing.
   for (int v : {1, 2, 3}) {
