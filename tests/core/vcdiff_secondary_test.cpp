@@ -145,6 +145,16 @@ TEST(Djw, DamagedStreams) {
   }
 }
 
+TEST(Secondary, SectionsAreBoundedBeforeAnyIsDecoded) {
+  // The data section would fail to decode, but the address section runs past the end of the
+  // file, which is found first.
+  Window w = Window().len(2).del(1).dat(section(0, bytes("xx"))).ins(Bytes{op_add(2)});
+  w.addr = Bytes{0};
+  Bytes cut = test::vcdiff({w}, {0xD6, 0xC3, 0xC4, 0x00, 0x01, 0x01});
+  cut.pop_back();
+  EXPECT_EQ(apply_patch(kRom, cut).error().kind, K::Truncated);
+}
+
 TEST(Secondary, DeclaredSizes) {
   EXPECT_EQ(error_of(patch_with_data(section(0, bytes("xx")), 2, 1)),
             "xdelta beschädigt: Sekundärgröße unplausibel");
@@ -206,9 +216,38 @@ TEST(Lzma, SectionInAnXzStream) {
   ASSERT_TRUE(cut.has_value()) << patch_error_message(cut.error());
   EXPECT_EQ(cut->data, Bytes(text.begin(), text.begin() + 100));
 
+  // Cut inside a chunk, the stream cannot end: the decoder fails.
+  Bytes mid_chunk(raw.begin(), raw.end() - 6);
+  EXPECT_EQ(error_of(patch_with_data(section(text.size(), xz(mid_chunk)), text.size(), 2)),
+            "xdelta beschädigt: LZMA2: unerwartetes Ende der Daten");
+
   // Decoding to fewer is a wrong size.
   EXPECT_EQ(error_of(patch_with_data(section(text.size() + 1, xz(raw)), text.size() + 1, 2)),
             "xdelta beschädigt: Sekundär-Ausgabe falsche Größe");
+}
+
+TEST(Lzma, EveryWindowWithAStreamOfItsOwn) {
+  // Each window's data section a whole .xz stream, end marker included, some decoding to
+  // more than the window declares.
+  Bytes first, second;
+  for (int i = 0; i < 300; ++i) test::append(first, "first window ");
+  for (int i = 0; i < 300; ++i) test::append(second, "second window ");
+  struct Case {
+    uint64_t first_len, second_len;
+  } cases[] = {{first.size(), second.size()}, {100, second.size()}, {first.size(), 50}};
+  for (const auto& c : cases) {
+    Window a = Window().len(c.first_len).del(1).dat(section(c.first_len, xz(lzma2(first))));
+    Window b = Window().len(c.second_len).del(1).dat(section(c.second_len, xz(lzma2(second))));
+    a.inst = Bytes{op_add()};
+    test::put_varint(a.inst, c.first_len);
+    b.inst = Bytes{op_add()};
+    test::put_varint(b.inst, c.second_len);
+    auto r = apply_patch(kRom, test::vcdiff({a, b}, {0xD6, 0xC3, 0xC4, 0x00, 0x01, 0x02}));
+    ASSERT_TRUE(r.has_value()) << c.first_len << " " << patch_error_message(r.error());
+    Bytes want(first.begin(), first.begin() + c.first_len);
+    want.insert(want.end(), second.begin(), second.begin() + c.second_len);
+    EXPECT_EQ(r->data, want) << c.first_len;
+  }
 }
 
 TEST(Lzma, DamagedContainers) {

@@ -76,7 +76,10 @@ std::unexpected<XdeltaError> lzma_error_text(lzma_ret ret) {
 XResult<std::vector<uint8_t>> decode_lzma(std::span<const uint8_t> payload, uint64_t size,
                                           LzmaStreamPtr& stream) {
   std::span<const uint8_t> input = payload;
-  if (!stream || stream->ended) {
+  // A section that begins with the .xz magic starts a stream of its own; xdelta3's
+  // continuing data never does, as its encoder resets the dictionary only at the start.
+  const bool fresh = payload.size() >= 6 && std::memcmp(payload.data(), kXzMagic, 6) == 0;
+  if (!stream || stream->ended || fresh) {
     if (payload.size() < 13 || std::memcmp(payload.data(), kXzMagic, 6) != 0)
       return corrupt("kein gültiger .xz-Kopf");
     const uint64_t header_size = (uint64_t(payload[12]) + 1) * 4;
@@ -108,6 +111,7 @@ XResult<std::vector<uint8_t>> decode_lzma(std::span<const uint8_t> payload, uint
   std::vector<uint8_t> carry = std::move(ls.carry);
   ls.carry.clear();
   bool on_carry = !carry.empty();
+  bool fed_end = false;  // the end marker was given after the input ran out
   strm.next_in = on_carry ? carry.data() : input.data();
   strm.avail_in = on_carry ? carry.size() : input.size();
   strm.next_out = nullptr;
@@ -135,10 +139,22 @@ XResult<std::vector<uint8_t>> decode_lzma(std::span<const uint8_t> payload, uint
         break;
       }
       if (ret != LZMA_OK && ret != LZMA_BUF_ERROR) return lzma_error_text(ret);
-      // Everything there is has been decoded: a stream that stops without its end marker
-      // ends here, and a short result fails on its size.
-      if (strm.avail_in == in_before && strm.avail_out == out_before) break;
+      if (strm.avail_in == in_before && strm.avail_out == out_before) {
+        // Everything there is has been decoded, short of the declared size. A zero byte,
+        // the end marker, ends a stream that stops at a chunk boundary (a short result
+        // then fails on its size); a stream cut inside a chunk cannot end.
+        if (strm.avail_in == 0 && !on_carry && !fed_end) {
+          static constexpr uint8_t kEndMarker = 0;
+          strm.next_in = &kEndMarker;
+          strm.avail_in = 1;
+          fed_end = true;
+          continue;
+        }
+        if (fed_end) return lzma_error_text(LZMA_BUF_ERROR);
+        break;
+      }
     }
+    if (fed_end && !ls.ended) return lzma_error_text(LZMA_BUF_ERROR);
     if (!ls.ended) {
       // Input the decoder left for the next window of this kind.
       std::vector<uint8_t> rest(strm.next_in, strm.next_in + strm.avail_in);

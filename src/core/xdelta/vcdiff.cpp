@@ -322,12 +322,16 @@ XResult<Decoded> decode_vcdiff(std::span<const uint8_t> source, std::span<const 
       checksum = be32(r.pos);
       r.pos += 4;
     }
-    Section sec[3];
+    // All three sections must lie in the file before any of them is decoded.
+    std::span<const uint8_t> raw[3];
     for (int i = 0; i < 3; ++i) {
       if (len[i] > r.left()) return incomplete();
-      std::span<const uint8_t> raw(r.pos, len[i]);
+      raw[i] = std::span<const uint8_t>(r.pos, len[i]);
       r.pos += len[i];
-      auto decoded = decode_secondary(raw, (delta >> i) & 1, compressor, secondary, i);
+    }
+    Section sec[3];
+    for (int i = 0; i < 3; ++i) {
+      auto decoded = decode_secondary(raw[i], (delta >> i) & 1, compressor, secondary, i);
       if (!decoded) return std::unexpected(decoded.error());
       sec[i] = std::move(*decoded);
     }
