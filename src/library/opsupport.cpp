@@ -1,6 +1,7 @@
 #include "library/opsupport.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <system_error>
@@ -22,12 +23,7 @@ Result<std::vector<uint8_t>> read_source(const fs::path& path) {
   if (::stat(path.c_str(), &st) != 0) return fail(os_error_text(errno));
   if (S_ISDIR(st.st_mode)) return fail(os_error_text(EISDIR));
   if (!S_ISREG(st.st_mode)) return fail(os_error_text(EINVAL));
-  if (static_cast<uint64_t>(st.st_size) > MAX_SOURCE_FILE) return fail(os_error_text(EFBIG));
-  auto bytes = read_file(path);
-  if (!bytes) return fail(bytes.error());
-  if (bytes->size() > MAX_SOURCE_FILE) return fail(os_error_text(EFBIG));
-  if (bytes->empty()) return fail(tr("Die Datei ist leer.", "The file is empty."));
-  return bytes;
+  return read_file(path);
 }
 
 Result<void> write_stored(const fs::path& dir, std::string_view name,
@@ -38,10 +34,8 @@ Result<void> write_stored(const fs::path& dir, std::string_view name,
 }
 
 void remove_stored(const fs::path& dir, std::string_view name) {
-  auto p = join_path(dir, name);
-  if (!p) return;
-  std::error_code ec;
-  fs::remove(*p, ec);
+  // A file only: a stored name that happens to name an empty folder leaves it alone.
+  if (auto p = join_path(dir, name)) ::unlink(p->c_str());
 }
 
 std::string path_text(const fs::path& path) { return utf8_lossy(std::string_view(path.native())); }

@@ -15,14 +15,9 @@
 
 namespace orvel::ops {
 
-// Files larger than this are refused before anything is read: the largest image of any of the
-// ten systems (a dual-layer UMD) stays below it, and reading several GB into memory would
-// stall or exhaust the machine.
-inline constexpr uint64_t MAX_SOURCE_FILE = uint64_t{2} << 30;
-
-// The whole content of a regular file that is not empty and not larger than MAX_SOURCE_FILE.
-// Folders, FIFOs and devices are refused without opening them (a FIFO would block the read).
-// The error is the bare reason: the operating system's text, or "empty file".
+// The whole content of a regular file (an empty one too). Folders, FIFOs and devices are
+// refused without opening them (a FIFO would block the read). The error is the operating
+// system's text.
 Result<std::vector<uint8_t>> read_source(const std::filesystem::path& path);
 
 // Writes a stored copy through a temporary file beside it, so the file of that name is

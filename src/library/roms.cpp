@@ -20,15 +20,8 @@ namespace orvel {
 
 namespace {
 
-std::string text_name_not_text() {
-  return tr("Der Dateiname ist kein gültiges UTF-8.", "The file name is not valid UTF-8.");
-}
-
 // Reads, recognises and analyses one file and appends its entry; does not save.
 Result<uint64_t> link_unsaved(Database& db, System fallback, const fs::path& file) {
-  // The link is kept as text; a name that is not valid UTF-8 would be stored as a different
-  // path and could never be read again.
-  if (!ops::path_is_text(file)) return fail(ops::text_not_readable(text_name_not_text()));
   auto bytes = ops::read_source(file);
   if (!bytes) return fail(ops::text_not_readable(bytes.error()));
   System system = detect_system(file.native(), *bytes, fallback);
@@ -169,8 +162,7 @@ Result<void> delete_rom(Database& db, const DataPaths& paths, uint64_t rom_id) {
 
 Result<void> set_rom_link(Database& db, const fs::path& db_json, uint64_t rom_id,
                           const fs::path& file) {
-  // A name that is not valid UTF-8 would be stored as the text of a file that does not exist.
-  if (!file_not_folder(file) || !ops::path_is_text(file))
+  if (!file_not_folder(file))
     return fail(tr("Datei existiert nicht.", "File does not exist."));
   if (Rom* rom = find_rom(db, rom_id)) rom->link = ops::path_text(file);
   return save_database(db_json, db);

@@ -104,8 +104,8 @@ class LibraryTest : public ::testing::Test {
   }
 
   // Source paths an operation must refuse before it changes anything, with the reason its
-  // error text carries: a folder, a dangling link, a missing file, an empty file, a FIFO
-  // (which would block a plain read) and a sparse file of several GB.
+  // error text carries: a folder, a dangling link, a missing file and a FIFO (which would
+  // block a plain read).
   struct BadSource {
     std::string what;
     fs::path path;
@@ -121,13 +121,8 @@ class LibraryTest : public ::testing::Test {
     fs::create_symlink(src_ / "nowhere", dangling);
     out.push_back({"dangling link", dangling, "No such file or directory"});
     out.push_back({"missing", src_ / ("missing." + e), "No such file or directory"});
-    out.push_back({"empty", put("empty." + e, std::string_view()), "The file is empty."});
     fs::path fifo = src_ / ("fifo." + e);
     if (::mkfifo(fifo.c_str(), 0644) == 0) out.push_back({"fifo", fifo, "Invalid argument"});
-    fs::path big = src_ / ("big." + e);
-    { std::ofstream(big, std::ios::binary).put('P'); }
-    fs::resize_file(big, uint64_t{5} << 30);
-    out.push_back({"several GB", big, "File too large"});
     return out;
   }
 

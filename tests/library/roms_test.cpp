@@ -88,10 +88,7 @@ TEST(RawCrc, DerivedFromTheBodyChecksumWithoutASecondPass) {
 TEST_F(RomEntries, RefusedFilesLeaveTheLibraryAsItWas) {
   add_entry();
   Database before = db_;
-  auto cases = bad_sources("sfc");
-  cases.push_back(
-      {"name not UTF-8", put("bad\xff.sfc", pattern(64)), "The file name is not valid UTF-8."});
-  for (const auto& bad : cases) {
+  for (const auto& bad : bad_sources("sfc")) {
     auto r = link_rom_file(db_, paths_.db_json, System::Snes, bad.path);
     ASSERT_FALSE(r) << bad.what;
     EXPECT_EQ(r.error(), "File not readable: " + bad.reason) << bad.what;
@@ -130,9 +127,10 @@ TEST_F(RomEntries, FolderWalkDepthFailuresAndOneSave) {
   EXPECT_FALSE(has("readme.txt"));
 
   auto counts = link_rom_folder(db_, paths_.db_json, System::Snes, src_ / "tree");
-  // level1..8 and top, and level1..8 again through the link to d1 (followed like a folder).
-  EXPECT_EQ(counts.linked, 9u + 8u);
-  EXPECT_EQ(counts.failed, 3u);  // dangling link, FIFO, empty file
+  // level1..8, top and the empty file, and level1..8 again through the link to d1 (followed
+  // like a folder).
+  EXPECT_EQ(counts.linked, 10u + 8u);
+  EXPECT_EQ(counts.failed, 2u);  // dangling link, FIFO
   EXPECT_EQ(db_.roms.size(), counts.linked);
   EXPECT_NE(read_text(paths_.db_json).find("level8"), std::string::npos);
 
@@ -186,7 +184,7 @@ TEST_F(RomEntries, SetLinkNeedsAnExistingFile) {
   r.file = "1__Game.sfc";
   r.crc32 = "12345678";
   Database before = db_;
-  for (const fs::path& bad : {src_, src_ / "missing.sfc", put("bad\xfe.sfc", "x")}) {
+  for (const fs::path& bad : {src_, src_ / "missing.sfc"}) {
     auto e = set_rom_link(db_, paths_.db_json, 1, bad);
     ASSERT_FALSE(e) << bad;
     EXPECT_EQ(e.error(), "File does not exist.");
