@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "app/detail_cover.h"
 #include "app/detail_hacks.h"
 #include "app/detail_model.h"
 #include "app/detail_title.h"
@@ -13,6 +14,7 @@
 #include "app/scale.h"
 #include "app/style.h"
 #include "app/widgets.h"
+#include "core/dat.h"
 #include "core/text.h"
 #include "core/unicode.h"
 #include "library/tags.h"
@@ -105,9 +107,10 @@ void detail_panel(App& app, const Rom& rom, ActionList& actions) {
   ImGui::PopID();
   add_space(14);
 
-  // cover_block (the cover with its framing and the info grid beside it) takes the remaining
-  // width here once it exists, with dat_game_name(app.dat_index, rom.crc32, rom.raw_crc32)
-  // and whether app.dat_index holds an entry.
+  ImGui::PushID("cover");
+  cover_block(app, rom, actions, dat_game_name(app.dat_index, rom.crc32, rom.raw_crc32),
+              !app.dat_index.empty());
+  ImGui::PopID();
   add_space(18);
 
   // emulator_header is drawn here once it exists.
