@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <array>
 
+#include "app/dat_window.h"
 #include "app/dispatch.h"
+#include "app/emulator_manager.h"
 #include "app/frame_caches.h"
 #include "app/library_list.h"
 #include "app/list_order.h"
@@ -151,8 +153,8 @@ void windows(App& app, ActionList& actions) {
   }
   if (app.show_emulators) {
     bool open = true;
-    // Its body (emulator_manager_window) is drawn here once it exists.
-    floating_window(tr("Emulatoren verwalten", "Manage emulators"), "emulators", 580, open, [] {});
+    floating_window(tr("Emulatoren verwalten", "Manage emulators"), "emulators", 580, open,
+                    [&] { emulator_manager_window(app, actions); });
     if (!open) {
       app.show_emulators = false;
       app.emulator_edit.reset();
@@ -161,9 +163,11 @@ void windows(App& app, ActionList& actions) {
   if (app.show_dat) {
     bool open = true;
     const std::vector<DatSystemStat> stats = dat_system_stats(app);
-    // Its body (dat_window) is drawn here with `stats` once it exists.
     floating_window(tr("ROMs verifizieren (No-Intro / Redump)", "Verify ROMs (No-Intro / Redump)"),
-                    "dat", 560, open, [] {});
+                    "dat", 560, open, [&] {
+                      dat_window(actions, dat_window_figures(app, stats), stats,
+                                 app.dat_collections);
+                    });
     if (!open) app.show_dat = false;
   }
 }
