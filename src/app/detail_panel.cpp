@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "app/detail_attachments.h"
 #include "app/detail_cover.h"
 #include "app/detail_hacks.h"
 #include "app/detail_model.h"
@@ -140,7 +141,8 @@ void detail_panel(App& app, const Rom& rom, ActionList& actions) {
   // saves_header, then the save list or its empty text, are drawn here once they exist.
   add_space(20);
 
-  // attachments_header is drawn here once it exists.
+  ImGui::PushID("attachments");
+  attachments_header(rom, actions);
   add_space(6);
   if (rom.attachments.empty()) {
     wrapped_label(text_of(tr("Keine Dateien. Ziehe z. B. eine Readme oder PDF hierher oder nutze "
@@ -148,8 +150,9 @@ void detail_panel(App& app, const Rom& rom, ActionList& actions) {
                              "No files. Drop e.g. a readme or PDF here or use the button."),
                           15, p.text_muted));
   } else {
-    // attachment_rows draws the attachments as a wrapping row here once it exists.
+    attachment_rows(rom, app.renaming_attachment, app.attachment_name_buf, actions);
   }
+  ImGui::PopID();
   add_space(24);
   ImGui::Separator();
   add_space(8);
