@@ -10,6 +10,7 @@
 #include "app/dispatch.h"
 #include "app/emulator_manager.h"
 #include "app/frame_caches.h"
+#include "app/gallery_view.h"
 #include "app/library_list.h"
 #include "app/list_order.h"
 #include "app/panels.h"
@@ -101,10 +102,10 @@ void central_area(App& app, ActionList& actions, ImVec2 min, ImVec2 max) {
     end_panel();
     return;
   }
-  // Gallery, carousel and 3D view get the hits ordered by name; their bodies are drawn here
-  // (gallery_view, carousel_view, scene_view) once they exist.
-  list_cache(app).view(app);
+  // Gallery, carousel and 3D view get the hits ordered by name.
+  const ListCache::ViewModel& model = list_cache(app).view(app);
   begin_panel("##central", min, max, pal.surface, 16, 16);
+  if (app.view_mode == ViewMode::Gallery) gallery_view(app, model.ids, model.system_roms, actions);
   end_panel();
 }
 
