@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <cstdint>
 #include <limits>
 #include <system_error>
 
@@ -290,23 +291,28 @@ bool JsonReader::parse_string_slow(std::string_view& out) {
   }
 }
 
-bool JsonReader::parse_number(JsonNumber& out) {
+bool JsonReader::parse_number(JsonNumber& out, bool skipping) {
   const char* t = text_.data();
   const size_t n = text_.size();
   size_t start = pos_;
+  // A number that is only skipped is checked for its form alone, and a text that ends inside
+  // it is a malformed number rather than a missing value.
+  const char* eof_text = skipping ? "invalid number" : "EOF while parsing a value";
   bool negative = false;
   if (t[pos_] == '-') {
     negative = true;
     ++pos_;
   }
-  if (pos_ >= n) return fail("EOF while parsing a value");
+  if (pos_ >= n) return fail(eof_text);
   uint64_t mag = 0;
   bool too_long = false;  // more integer digits than 64 bits hold: read as a float
+  bool nonzero = false;   // a digit other than 0 in the integer or fraction part
   char c = t[pos_];
   if (c == '0') {
     ++pos_;
     if (pos_ < n && is_digit(t[pos_])) return fail_next("invalid number");
   } else if (c >= '1' && c <= '9') {
+    nonzero = true;
     while (pos_ < n && is_digit(t[pos_])) {
       uint64_t d = static_cast<uint64_t>(t[pos_] - '0');
       if (!too_long &&
@@ -323,18 +329,31 @@ bool JsonReader::parse_number(JsonNumber& out) {
     ++pos_;
     is_float = true;
     size_t digits = pos_;
-    while (pos_ < n && is_digit(t[pos_])) ++pos_;
-    if (pos_ == digits)
-      return fail_next(pos_ >= n ? "EOF while parsing a value" : "invalid number");
+    while (pos_ < n && is_digit(t[pos_])) nonzero |= t[pos_++] != '0';
+    if (pos_ == digits) return fail_next(pos_ >= n ? eof_text : "invalid number");
   }
   if (pos_ < n && (t[pos_] == 'e' || t[pos_] == 'E')) {
     ++pos_;
     is_float = true;
-    if (pos_ < n && (t[pos_] == '+' || t[pos_] == '-')) ++pos_;
-    if (pos_ >= n) return fail("EOF while parsing a value");
+    bool exp_negative = false;
+    if (pos_ < n && (t[pos_] == '+' || t[pos_] == '-')) exp_negative = t[pos_++] == '-';
+    if (pos_ >= n) return fail(eof_text);
     if (!is_digit(t[pos_++])) return fail("invalid number");
-    while (pos_ < n && is_digit(t[pos_])) ++pos_;
+    // The exponent is counted in 32 bits: a growing value beyond that is out of range at the
+    // digit that overflows it (a zero or a shrinking value just becomes zero).
+    int64_t exp = t[pos_ - 1] - '0';
+    while (pos_ < n && is_digit(t[pos_])) {
+      if (exp <= INT32_MAX) {
+        exp = exp * 10 + (t[pos_] - '0');
+        if (exp > INT32_MAX && !skipping && nonzero && !exp_negative) {
+          ++pos_;
+          return fail("number out of range");
+        }
+      }
+      ++pos_;
+    }
   }
+  if (skipping) return true;
   if (!is_float) {
     if (!negative) {
       out.kind = JsonNumber::Kind::U64;
@@ -609,7 +628,7 @@ bool JsonReader::skip_value() {
     default: {
       if (c != '-' && !is_digit(static_cast<char>(c))) return fail_next("expected value");
       JsonNumber num;
-      return parse_number(num);
+      return parse_number(num, /*skipping=*/true);
     }
   }
 }

@@ -127,7 +127,8 @@ class JsonReader {
   bool colon_slow();
   bool parse_string(std::string_view& out);
   bool parse_string_slow(std::string_view& out);
-  bool parse_number(JsonNumber& out);
+  // `skipping`: the value is thrown away, so only its form is checked.
+  bool parse_number(JsonNumber& out, bool skipping = false);
   bool parse_ident(std::string_view rest);
   bool fail_at(size_t offset, std::string message);
 
@@ -235,7 +236,8 @@ void append_json_string(std::string& out, std::string_view s);
 // (shortest digits that read back to the same float).
 std::string json_f32_text(float v);
 
-// A double as reading errors show it: "2.0", "1e20", "0.001".
+// A double as reading errors show it, in the layout of the f32 form with its own ranges:
+// "2.0", "0.00001", "1000000000000000.0", "1e+16", "1.5e-7".
 std::string json_f64_text(double v);
 
 }  // namespace orvel

@@ -103,7 +103,7 @@ constexpr std::array<bool, 256> NEEDS_ESCAPE = [] {
 
 std::string json_f64_text(double v) {
   char buf[48];
-  return std::string(buf, float_chars(v, buf, 15, -5, false));
+  return std::string(buf, float_chars(v, buf, 15, -5, true));
 }
 
 JsonOut::JsonOut(std::string& out) : out_(out) {

@@ -243,6 +243,15 @@ TEST(DbJsonRead, AcceptedForms) {
   EXPECT_EQ(database_to_json(*db).find("dark_mode"), std::string::npos);
   EXPECT_NE(database_to_json(*db).find("\"cover_zoom\": 2.0"), std::string::npos);
 
+  // A skipped value must be well-formed, not representable; a zero of any exponent is zero.
+  auto skipped = parse(R"({"x":[1e999,-1e999,123456789012345678901234567890e400],"next_id":3,
+    "roms":[{"id":1,"name":"n","file":"f","size":0,"crc32":"","region":"",
+    "has_copier_header":false,"cover_zoom":0e99999999999,"cover_off_x":1e-99999999999}]})");
+  ASSERT_TRUE(skipped) << skipped.error();
+  EXPECT_EQ(skipped->next_id, 3u);
+  EXPECT_EQ(skipped->roms[0].cover_zoom, 0.0f);
+  EXPECT_EQ(skipped->roms[0].cover_off_x, 0.0f);
+
   auto arr = parse("[5]");
   ASSERT_TRUE(arr);
   EXPECT_EQ(arr->next_id, 5u);
@@ -295,8 +304,17 @@ TEST(DbJsonRead, ErrorsWithPosition) {
       {"{\"x\":-}", "invalid number at line 1 column 7"},
       {"{\"x\":1.}", "invalid number at line 1 column 8"},
       {"{\"x\":1e}", "invalid number at line 1 column 8"},
-      {"{\"x\":1e", "EOF while parsing a value at line 1 column 7"},
-      {"{\"x\":1e999}", "number out of range at line 1 column 10"},
+      // A number that is skipped is only checked for its form.
+      {"{\"x\":1e", "invalid number at line 1 column 7"},
+      {"{\"x\":1.", "invalid number at line 1 column 7"},
+      {"{\"x\":-", "invalid number at line 1 column 6"},
+      {"{\"next_id\":1e", "EOF while parsing a value at line 1 column 13"},
+      {"{\"next_id\":1.", "EOF while parsing a value at line 1 column 13"},
+      {"{\"next_id\":-", "EOF while parsing a value at line 1 column 12"},
+      {rom_with(",\"cover_zoom\":1e999"), "number out of range at line 1 column 115"},
+      {rom_with(",\"cover_zoom\":-2e308"), "number out of range at line 1 column 116"},
+      // An exponent beyond 32 bits is out of range at the digit that overflows it.
+      {rom_with(",\"cover_zoom\":1e30000000000"), "number out of range at line 1 column 122"},
       {"{\"x\":\"ab", "EOF while parsing a string at line 1 column 8"},
       {"{\"x\":\"a\\qb\"}", "invalid escape at line 1 column 9"},
       {"{\"x\":\"\\u12\"}", "unexpected end of hex escape at line 1 column 11"},
@@ -316,7 +334,15 @@ TEST(DbJsonRead, ErrorsWithPosition) {
       {"{\"next_id\":-1}", "invalid value: integer `-1`, expected u64 at line 1 column 13"},
       {"{\"next_id\":1.5}", "invalid type: floating point `1.5`, expected u64 at line 1 column 14"},
       {"{\"next_id\":18446744073709551616}",
-       "invalid type: floating point `1.8446744073709552e19`, expected u64 at line 1 column 31"},
+       "invalid type: floating point `1.8446744073709552e+19`, expected u64 at line 1 column 31"},
+      {"{\"next_id\":1e-7}",
+       "invalid type: floating point `1e-7`, expected u64 at line 1 column 15"},
+      {"{\"next_id\":0.00001}",
+       "invalid type: floating point `0.00001`, expected u64 at line 1 column 18"},
+      {"{\"next_id\":1e15}",
+       "invalid type: floating point `1000000000000000.0`, expected u64 at line 1 column 15"},
+      {"{\"next_id\":1e16}",
+       "invalid type: floating point `1e+16`, expected u64 at line 1 column 15"},
       {"{\"next_id\":-0}", "invalid type: floating point `-0.0`, expected u64 at line 1 column 13"},
       {"{\"next_id\":\"5\"}", "invalid type: string \"5\", expected u64 at line 1 column 14"},
       {"{\"next_id\":[]}", "invalid type: sequence, expected u64 at line 1 column 11"},
