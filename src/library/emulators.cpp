@@ -19,12 +19,24 @@ namespace {
 
 std::string file_missing_text() { return tr("Datei existiert nicht.", "File does not exist."); }
 
-std::string default_name(const fs::path& program) {
-  fs::path parent = program.parent_path();
-  if (parent.has_filename() && parent.filename() != "." && parent.filename() != "..") {
-    std::string s = parent.filename().string();
-    if (!s.empty() && is_valid_utf8(s)) return s;
+// The file name of a folder path: its last part, "." parts at its end passed over; none for
+// a root, an empty path or one ending in "..".
+std::optional<std::string> folder_name(std::string_view p) {
+  for (;;) {
+    while (!p.empty() && p.back() == '/') p.remove_suffix(1);
+    size_t cut = p.rfind('/');
+    std::string_view f = cut == std::string_view::npos ? p : p.substr(cut + 1);
+    if (f == "." && cut != std::string_view::npos) {
+      p = p.substr(0, cut);
+      continue;
+    }
+    if (f.empty() || f == "." || f == "..") return std::nullopt;
+    return std::string(f);
   }
+}
+
+std::string default_name(const fs::path& program) {
+  if (auto s = folder_name(program.parent_path().native()); s && is_valid_utf8(*s)) return *s;
   std::string stem = program.filename().stem().string();
   if (!stem.empty() && is_valid_utf8(stem)) return stem;
   return "ROM";
@@ -78,11 +90,7 @@ Result<void> delete_emulator(Database& db, const DataPaths& paths, uint64_t id) 
   if (it != db.emulators.end()) {
     std::string icon = it->icon;
     db.emulators.erase(it);
-    if (!icon.empty())
-      if (auto p = join_path(paths.emulators_dir, icon)) {
-        std::error_code ec;
-        fs::remove(*p, ec);
-      }
+    if (!icon.empty()) ops::remove_stored(paths.emulators_dir, icon);
   }
   return save_database(paths.db_json, db);
 }

@@ -20,11 +20,18 @@ std::string path_bytes(const std::filesystem::path& p) {
 }
 
 // The last component, both separators counting on every platform (stored Windows paths are
-// read on other systems too); a trailing separator is ignored.
+// read on other systems too); trailing separators and "." parts after a separator are passed
+// over, so "dir/x.sfc/." names x.sfc.
 std::string_view file_name_of(std::string_view p) {
-  while (!p.empty() && (p.back() == '/' || p.back() == '\\')) p.remove_suffix(1);
-  size_t cut = p.find_last_of("/\\");
-  std::string_view f = cut == std::string_view::npos ? p : p.substr(cut + 1);
+  std::string_view f;
+  size_t cut;
+  for (;;) {
+    while (!p.empty() && (p.back() == '/' || p.back() == '\\')) p.remove_suffix(1);
+    cut = p.find_last_of("/\\");
+    f = cut == std::string_view::npos ? p : p.substr(cut + 1);
+    if (f != "." || cut == std::string_view::npos) break;
+    p = p.substr(0, cut);
+  }
 #ifdef _WIN32
   if (cut == std::string_view::npos && f.size() >= 2 && f[1] == ':') f.remove_prefix(2);
 #endif

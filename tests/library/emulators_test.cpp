@@ -71,6 +71,13 @@ TEST_F(Emulators, AddWithoutIconOrFolderNameAndRefusals) {
   ASSERT_TRUE(id) << id.error();
   EXPECT_EQ(db_.emulators.back().name, "superemu");
   EXPECT_TRUE(db_.emulators.back().icon.empty());
+  // The folder is named by its own part, whatever "." parts follow it; ".." names none.
+  put("Emus/SuperEmu/superemu-x64.exe", "no PE here");
+  put("Emus/superemu.exe", "no PE here");
+  ASSERT_TRUE(add_emulator(db_, paths_, System::Snes, src_ / "Emus/SuperEmu/./superemu-x64.exe"));
+  EXPECT_EQ(db_.emulators.back().name, "SuperEmu");
+  ASSERT_TRUE(add_emulator(db_, paths_, System::Snes, src_ / "Emus/SuperEmu/../superemu.exe"));
+  EXPECT_EQ(db_.emulators.back().name, "superemu");
 
   uint64_t next = db_.next_id;
   fs::remove(paths_.db_json);
@@ -81,7 +88,7 @@ TEST_F(Emulators, AddWithoutIconOrFolderNameAndRefusals) {
     EXPECT_FALSE(relink_emulator(db_, paths_.db_json, db_.emulators[0].id, bad));
   }
   EXPECT_EQ(db_.next_id, next);
-  EXPECT_EQ(db_.emulators.size(), 1u);
+  EXPECT_EQ(db_.emulators.size(), 3u);
   EXPECT_FALSE(fs::exists(paths_.db_json));
 }
 

@@ -30,6 +30,9 @@ TEST(PathStem, Cases) {
       {"/", "ROM"},           {"dir/..", "ROM"},
       {"dir/sub/", "sub"},    {"D:\\Spiele\\Demo.gba", "Demo"},
       {"bad\xff.sav", "ROM"}, {"Pokémon.gb", "Pokémon"},
+      // "." parts at the end name no file: the part before them does.
+      {"dir/x.sfc/.", "x"},   {"a/./", "a"},
+      {".", "ROM"},           {"/.", "ROM"},
   };
   for (const Case& c : cases) EXPECT_EQ(path_stem(c.path), c.stem) << c.path;
 }
