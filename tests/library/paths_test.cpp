@@ -24,15 +24,23 @@ TEST(PathStem, Cases) {
     const char* path;
     const char* stem;
   } cases[] = {
-      {"a.b.sfc", "a.b"},     {"readme", "readme"},
-      {".hidden", ".hidden"}, {"/roms/Zelda(E).SRM", "Zelda(E)"},
-      {"name.", "name"},      {"", "ROM"},
-      {"/", "ROM"},           {"dir/..", "ROM"},
-      {"dir/sub/", "sub"},    {"D:\\Spiele\\Demo.gba", "Demo"},
-      {"bad\xff.sav", "ROM"}, {"Pokémon.gb", "Pokémon"},
+      {"a.b.sfc", "a.b"},
+      {"readme", "readme"},
+      {".hidden", ".hidden"},
+      {"/roms/Zelda(E).SRM", "Zelda(E)"},
+      {"name.", "name"},
+      {"", "ROM"},
+      {"/", "ROM"},
+      {"dir/..", "ROM"},
+      {"dir/sub/", "sub"},
+      {"D:\\Spiele\\Demo.gba", "Demo"},
+      {"bad\xff.sav", "ROM"},
+      {"Pokémon.gb", "Pokémon"},
       // "." parts at the end name no file: the part before them does.
-      {"dir/x.sfc/.", "x"},   {"a/./", "a"},
-      {".", "ROM"},           {"/.", "ROM"},
+      {"dir/x.sfc/.", "x"},
+      {"a/./", "a"},
+      {".", "ROM"},
+      {"/.", "ROM"},
   };
   for (const Case& c : cases) EXPECT_EQ(path_stem(c.path), c.stem) << c.path;
 }
