@@ -1,5 +1,7 @@
 #include "library/json.h"
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -39,40 +41,71 @@ int hex_value(char c) {
   return -1;
 }
 
-// A string inside an error text: in double quotes, with quote, backslash and control
-// characters escaped.
+// Code points an error text shows escaped rather than as they are: every space other than
+// the blank, line and paragraph separators, control and format characters, surrogates,
+// private-use and unassigned code points, and the marks that extend the character before them.
+bool shown_escaped(char32_t c) {
+  if (c < 0x80) return c < 0x20 || c == 0x7F;
+  UChar32 u = static_cast<UChar32>(c);
+  switch (u_charType(u)) {
+    case U_SPACE_SEPARATOR:
+    case U_LINE_SEPARATOR:
+    case U_PARAGRAPH_SEPARATOR:
+    case U_CONTROL_CHAR:
+    case U_FORMAT_CHAR:
+    case U_SURROGATE:
+    case U_PRIVATE_USE_CHAR:
+    case U_UNASSIGNED:
+      return true;
+    default:
+      return u_hasBinaryProperty(u, UCHAR_GRAPHEME_EXTEND) != 0;
+  }
+}
+
+// A string inside an error text: in double quotes, with quote, backslash, \t \r \n \0 and
+// every code point that cannot be shown as "\u{hex}".
 std::string quoted(std::string_view s) {
+  static constexpr char HEX[] = "0123456789abcdef";
   std::string out = "\"";
-  for (unsigned char c : s) {
+  for (size_t pos = 0; pos < s.size();) {
+    const size_t start = pos;
+    const char32_t c = next_code_point(s, pos);
     switch (c) {
       case '"':
         out += "\\\"";
-        break;
+        continue;
       case '\\':
         out += "\\\\";
-        break;
+        continue;
       case '\n':
         out += "\\n";
-        break;
+        continue;
       case '\r':
         out += "\\r";
-        break;
+        continue;
       case '\t':
         out += "\\t";
-        break;
+        continue;
       case 0:
         out += "\\0";
-        break;
+        continue;
       default:
-        if (c < 0x20 || c == 0x7F) {
-          static constexpr char HEX[] = "0123456789abcdef";
-          out += "\\u{";
-          if (c >= 0x10) out += HEX[c >> 4];
-          out += HEX[c & 15];
-          out += '}';
-        } else
-          out += static_cast<char>(c);
+        break;
     }
+    if (!shown_escaped(c)) {
+      out.append(s, start, pos - start);
+      continue;
+    }
+    out += "\\u{";
+    bool digits = false;
+    for (int shift = 20; shift >= 0; shift -= 4) {
+      unsigned d = (c >> shift) & 15;
+      if (d || digits || shift == 0) {
+        out += HEX[d];
+        digits = true;
+      }
+    }
+    out += '}';
   }
   out += '"';
   return out;

@@ -346,6 +346,13 @@ TEST(DbJsonRead, ErrorsWithPosition) {
       {"{\"next_id\":-0}", "invalid type: floating point `-0.0`, expected u64 at line 1 column 13"},
       {"{\"next_id\":\"5\"}", "invalid type: string \"5\", expected u64 at line 1 column 14"},
       {"{\"next_id\":[]}", "invalid type: sequence, expected u64 at line 1 column 11"},
+      // A found text is shown with what cannot be printed escaped: spaces other than the
+      // blank, format and control characters, private and unassigned code points, and
+      // combining marks.
+      {R"({"next_id":"a\u00a0b\u00adc\u0301d\u0085e\ue000f\u0378\u2028ä日本\t'"})",
+       "invalid type: string "
+       "\"a\\u{a0}b\\u{ad}c\\u{301}d\\u{85}e\\u{e000}f\\u{378}\\u{2028}ä日本\\t'\", "
+       "expected u64 at line 1 column 72"},
       {"{\"next_id\":null}", "invalid type: null, expected u64 at line 1 column 15"},
       {"{\"roms\":{}}", "invalid type: map, expected a sequence at line 1 column 8"},
       {"{\"roms\":[true]}",
