@@ -178,9 +178,12 @@ Result<BackupOutcome> create_backup(const fs::path& data_dir, const fs::path& ta
   return outcome;
 }
 
-std::string backup_success_text(const BackupOutcome&) {
-  // A linked ROM whose file cannot be read is left out of a full backup without a word.
-  return tr("Backup erstellt.", "Backup created.");
+std::string backup_success_text(const BackupOutcome& outcome) {
+  if (outcome.linked_left_out == 0) return tr("Backup erstellt.", "Backup created.");
+  return fmt(tr("Backup erstellt. {} verknüpfte ROM(s) waren nicht lesbar und fehlen im Backup.",
+                "Backup created. {} linked ROM(s) could not be read and are missing from the "
+                "backup."),
+             outcome.linked_left_out);
 }
 
 }  // namespace orvel

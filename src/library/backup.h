@@ -38,7 +38,7 @@ Result<BackupOutcome> create_backup(const std::filesystem::path& data_dir,
                                     const std::filesystem::path& target,
                                     const std::vector<Rom>& roms, bool full);
 
-// "Backup erstellt." / "Backup created." (linked ROMs left out are not mentioned).
+// "Backup erstellt." / "Backup created.", naming the linked ROMs that were left out.
 std::string backup_success_text(const BackupOutcome& outcome);
 
 // What the folder walk leaves out and where it has been: paths to skip (as spelled, or the

@@ -254,6 +254,7 @@ Result<void> extract_backup(zip_t* za, const fs::path& scratch, const DataPaths&
   // entry stops the restore before the data folder is touched.
   std::vector<Staged> staged;
   std::map<uint64_t, fs::path> linked;
+  std::set<std::vector<std::string>> seen_files;
   for (zip_int64_t i = 0; i < count; ++i) {
     const char* raw = zip_get_name(za, static_cast<uint64_t>(i), ZIP_FL_ENC_STRICT);
     if (!raw) return fail(zip_error_strerror(zip_get_error(za)));
@@ -262,6 +263,7 @@ Result<void> extract_backup(zip_t* za, const fs::path& scratch, const DataPaths&
     if (!parts) continue;
     bool folder = is_folder_entry(name);
     if (within(*parts, scratch_rel)) continue;
+    fs::path rel = join_parts({}, *parts);
     if ((*parts)[0] == "linked_cache") {
       if (folder) continue;
       auto id = linked_cache_id(*parts);
@@ -275,6 +277,10 @@ Result<void> extract_backup(zip_t* za, const fs::path& scratch, const DataPaths&
       staged.push_back({*parts, true, {}});
       continue;
     }
+    // Two entries for one file would let the later one replace what was checked.
+    if (!seen_files.insert(*parts).second)
+      return fail(fmt(tr("Das Backup enthält „{}“ mehrfach.", "The backup holds “{}” twice."),
+                      rel.string()));
     fs::path target = stage_data / std::to_string(staged.size());
     bool is_db = static_cast<uint64_t>(i) == db_index;
     if (auto r = write_staged(target, za, static_cast<uint64_t>(i), is_db ? &db_bytes : nullptr);
@@ -286,9 +292,8 @@ Result<void> extract_backup(zip_t* za, const fs::path& scratch, const DataPaths&
   if (before_move)
     if (auto r = before_move(); !r) return r;
 
-  // Then the files move in, in archive order (of two entries for one file the later one
-  // stays), db.json last, so the library only switches to the backup's database once every
-  // file it names is in place.
+  // Then the files move in, db.json last, so the library only switches to the backup's
+  // database once every file it names is in place.
   const Staged* db_entry = nullptr;
   for (const Staged& s : staged) {
     fs::path target = join_parts(paths.data_dir, s.parts);
@@ -307,9 +312,9 @@ Result<void> extract_backup(zip_t* za, const fs::path& scratch, const DataPaths&
   if (db_entry)
     if (auto r = move_file(db_entry->staged, paths.db_json); !r) return r;
 
-  // Linked ROMs whose files are gone become stored copies. A load warning is dropped here (a
-  // damaged db.json has been kept aside by the load itself).
+  // Linked ROMs whose files are gone become stored copies.
   LoadResult loaded = load_database(paths);
+  if (loaded.warning) return fail(*loaded.warning);
   Database& db = loaded.db;
   bool changed = false;
   for (Rom& rom : db.roms) {
@@ -360,7 +365,7 @@ Result<void> restore_backup(const DataPaths& paths, const fs::path& archive) {
     const char* raw = zip_get_name(za, static_cast<uint64_t>(i), ZIP_FL_ENC_STRICT);
     if (!raw) continue;
     auto parts = safe_entry_parts(raw);
-    if (parts && parts->size() == 1 && (*parts)[0] == "db.json")
+    if (parts && parts->size() == 1 && (*parts)[0] == "db.json" && !is_folder_entry(raw))
       db_index = static_cast<uint64_t>(i);
   }
   if (!db_index)

@@ -162,7 +162,8 @@ Result<void> delete_rom(Database& db, const DataPaths& paths, uint64_t rom_id) {
 
 Result<void> set_rom_link(Database& db, const fs::path& db_json, uint64_t rom_id,
                           const fs::path& file) {
-  if (!file_not_folder(file)) return fail(tr("Datei existiert nicht.", "File does not exist."));
+  if (!file_not_folder(file))
+    return fail(tr("Datei existiert nicht.", "File does not exist."));
   if (Rom* rom = find_rom(db, rom_id)) rom->link = ops::path_text(file);
   return save_database(db_json, db);
 }

@@ -58,7 +58,7 @@ std::string path_text(const fs::path& p) {
 
 #ifndef _WIN32
 // Streams the text of `db` into `tmp`, flushes it to disk and renames it over `path`; on
-// failure `path` is untouched, and `tmp` is removed unless only the rename failed.
+// failure `tmp` is removed and `path` is untouched.
 //
 // Every change rewrites the whole file, so a large library is written while its text is
 // still being made: full chunks go to a writer thread, which hands them to the system and
@@ -188,8 +188,8 @@ Result<void> write_text_replacing(const fs::path& path, const fs::path& tmp, con
   // (its pages and blocks) off the caller's time.
   int old_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    // The written text stays in the temporary file; the next save replaces it.
     int e = errno;
+    ::unlink(tmp.c_str());
     if (old_fd >= 0) ::close(old_fd);
     return fail(os_error_text(e));
   }

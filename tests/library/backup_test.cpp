@@ -139,8 +139,8 @@ TEST(Backup, FullArchiveAddsReadableLinkedRomsLastAndCountsTheOthers) {
   EXPECT_EQ(
       std::count_if(n.begin(), n.end(), [](auto& s) { return s.starts_with("linked_cache"); }), 1);
   EXPECT_EQ(entry_data(target, "linked_cache/12"), "linked twelve");
-  // An unreadable linked ROM is left out silently.
-  EXPECT_EQ(backup_success_text(*r), "Backup created.");
+  EXPECT_EQ(backup_success_text(*r),
+            "Backup created. 1 linked ROM(s) could not be read and are missing from the backup.");
   EXPECT_EQ(backup_success_text({}), "Backup created.");
   lang_english = false;
   EXPECT_EQ(backup_success_text({}), "Backup erstellt.");

@@ -136,15 +136,16 @@ TEST_F(Restore, RefusedArchivesChangeNothing) {
       {"text file", src_ / "not.zip", "Not a valid ZIP file: Not a zip archive"},
       {"nested db", archive({{.name = "RomDatenbank/db.json", .data = good_db}}, "nested.zip"),
        "This ZIP is not a Orvel backup (db.json is missing)."},
-      // The first entry named db.json counts, a trailing '/' or not: this one reads as nothing.
-      {"db folder",
-       archive({{.name = "db.json/", .data = ""}, {.name = "db.json", .data = good_db}},
-               "dbdir.zip"),
-       "The database inside the backup is damaged – nothing was changed."},
+      {"db folder", archive({{.name = "db.json/", .data = ""}}, "dbdir.zip"),
+       "This ZIP is not a Orvel backup (db.json is missing)."},
       {"damaged db",
        archive({{.name = "db.json", .data = "{\"roms\": ["}, {.name = "roms/x", .data = "x"}},
                "damaged.zip"),
        "The database inside the backup is damaged – nothing was changed."},
+      {"duplicate db",
+       archive({{.name = "db.json", .data = good_db}, {.name = "roms/../db.json", .data = "{}"}},
+               "dup.zip"),
+       "Restoring failed: The backup holds “db.json” twice."},
       {"crc of an entry", archive(flipped_data, "crc.zip"), "Restoring failed: CRC error"},
       {"crc of db.json", archive(flipped_db, "crcdb.zip"), "Backup not readable: CRC error"},
       {"encrypted",
@@ -169,34 +170,6 @@ TEST_F(Restore, RefusedArchivesChangeNothing) {
     EXPECT_EQ(r.error(), c.error) << c.what;
     EXPECT_EQ(snapshot(root_), before) << c.what;
   }
-}
-
-// Entries are brought in in archive order, so of two entries for one file the later one
-// stays, db.json included; a database that then turns out damaged is only kept aside by the
-// load that follows, and the restore itself succeeds.
-TEST_F(Restore, LaterEntriesOfTheSameNameWin) {
-  Database later = db_;
-  later.next_id = 40;
-  const std::string later_db = database_to_json(later);
-  fs::path zip = archive({{.name = "db.json", .data = db_text()},
-                          {.name = "covers/1.png", .data = "first"},
-                          {.name = "roms/../covers/1.png", .data = "second"},
-                          {.name = "roms/../db.json", .data = later_db}});
-  ASSERT_TRUE(restore_backup(paths_, zip));
-  EXPECT_EQ(test::read_text(paths_.covers_dir / "1.png"), "second");
-  EXPECT_EQ(test::read_text(paths_.db_json), later_db);
-
-  fs::path damaged = archive(
-      {{.name = "db.json", .data = db_text()}, {.name = "./db.json", .data = "{\"roms\": ["}},
-      "damaged-later.zip");
-  auto r = restore_backup(paths_, damaged);
-  ASSERT_TRUE(r) << r.error();
-  EXPECT_EQ(test::read_text(paths_.db_json), "{\"roms\": [");
-  EXPECT_EQ(test::read_text(safety()), later_db);
-  bool kept_aside = false;
-  for (const auto& e : fs::directory_iterator(paths_.data_dir))
-    kept_aside |= e.path().filename().string().starts_with("db.defekt-");
-  EXPECT_TRUE(kept_aside);
 }
 
 TEST_F(Restore, EntryNamesStayInsideTheDataFolder) {

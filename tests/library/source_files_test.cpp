@@ -59,8 +59,8 @@ TEST_F(SourceFiles, AnEmptyFileIsReadLikeAnyOther) {
 
   // An empty ROM is patched from nothing.
   copy.hack_sets[0].hacks[0].file = "grow.ips";
-  ASSERT_TRUE(
-      write_file_replacing(paths_.hacks_dir / "grow.ips", testing::make_ips({{0, {0x41, 0x42}}})));
+  ASSERT_TRUE(write_file_replacing(paths_.hacks_dir / "grow.ips",
+                                   testing::make_ips({{0, {0x41, 0x42}}})));
   auto grown = apply_hack_set(paths_, copy, set_id, false);
   ASSERT_TRUE(grown) << grown.error();
   EXPECT_EQ(grown->data, (std::vector<uint8_t>{0x41, 0x42}));
