@@ -9,6 +9,7 @@
 #include "app/detail_cover.h"
 #include "app/detail_hacks.h"
 #include "app/detail_model.h"
+#include "app/detail_saves.h"
 #include "app/detail_title.h"
 #include "app/detail_widgets.h"
 #include "app/glyphs.h"
@@ -138,7 +139,11 @@ void detail_panel(App& app, const Rom& rom, ActionList& actions) {
   notes_field(app.notes_buf, app.notes_dirty, actions, rom);
   add_space(20);
 
-  // saves_header, then the save list or its empty text, are drawn here once they exist.
+  ImGui::PushID("saves");
+  saves_header(rom, actions);
+  add_space(6);
+  save_cards(rom, save_edit_state(app), actions);
+  ImGui::PopID();
   add_space(20);
 
   ImGui::PushID("attachments");
