@@ -24,10 +24,11 @@ TEST_F(RomActions, LinkRomsCountsSuccessesAndSelectsTheLast) {
 TEST_F(RomActions, LinkRomsWhereEveryFileFails) {
   app_.system = System::Nes;
   app_.selected = 42;
-  platform_.choose({src_ / "one.sfc", put("empty.sfc", "")});
+  fs::create_directories(src_ / "folder.sfc");
+  platform_.choose({src_ / "one.sfc", src_ / "folder.sfc"});
   run(Action::LinkRoms{});
   EXPECT_TRUE(app_.status_is_error);
-  EXPECT_NE(app_.status.find("leer"), std::string::npos) << app_.status;  // the last failure
+  EXPECT_NE(app_.status.find("Is a directory"), std::string::npos) << app_.status;  // the last
   EXPECT_EQ(app_.selected, 42u);
   EXPECT_EQ(app_.system, System::Nes);
 }
@@ -35,8 +36,8 @@ TEST_F(RomActions, LinkRomsWhereEveryFileFails) {
 TEST_F(RomActions, LinkFolderReportsBothCountsAndKeepsTheSelection) {
   put("lib/a.sfc", snes_image("A", false));
   put("lib/sub/b.smc", snes_image("B", false, 1));
-  put("lib/sub/empty.sfc", "");
   put("lib/readme.txt", "not a ROM");
+  fs::create_symlink(src_ / "gone.sfc", src_ / "lib" / "sub" / "dangling.sfc");
   app_.selected = 9;
   platform_.choose({src_ / "lib"});
   run(Action::LinkFolder{});

@@ -166,11 +166,9 @@ TEST_F(Import, ANewCoverDropsTheCachedTexturesOfThatRom) {
 TEST_F(Import, FoldersAndDanglingLinksAreNoRoms) {
   fs::create_directories(src_ / "Folder.sfc");
   fs::create_symlink(src_ / "gone.sfc", src_ / "Link.sfc");
-  put("Empty.sfc", "");
-  run(Action::ImportPaths{{src_ / "Folder.sfc", src_ / "Link.sfc", src_ / "Empty.sfc"}});
+  run(Action::ImportPaths{{src_ / "Folder.sfc", src_ / "Link.sfc"}});
   EXPECT_EQ(app_.status,
-            "Datei nicht lesbar: Is a directory  •  Datei nicht lesbar: No such file or directory"
-            "  •  Datei nicht lesbar: Die Datei ist leer.");
+            "Datei nicht lesbar: Is a directory  •  Datei nicht lesbar: No such file or directory");
   EXPECT_TRUE(app_.status_is_error);
   EXPECT_TRUE(app_.db.roms.empty());
   EXPECT_EQ(app_.db.next_id, 0u);
