@@ -326,6 +326,41 @@ TEST(LibrarySidePanel, DetailsLineLinkGlyphsAndHackCount) {
   EXPECT_NE(p.ui.find("EU"), nullptr);                           // the region badge
 }
 
+// Rows are drawn from the list cache's results as the frame loop hands them over; each row
+// must show its own ROM also after the library moved under it.
+TEST(LibraryList, RowsShowTheirOwnRomAfterTheLibraryMoved) {
+  test::UiHarness ui(ImVec2(400, 700));
+  App app;
+  app.db.roms = {make_rom(1, "A"), make_rom(2, "B"), make_rom(3, "C")};
+  ActionList actions;
+  auto draw = [&] {
+    ui.window([&] {
+      const ListCache::ListModel& model = list_cache(app).list(app);
+      library_side_panel(app, model.rows, model.counts, actions);
+    });
+  };
+  auto click_name = [&](std::string_view name) {
+    actions.clear();
+    ui.frame(draw);
+    const RecordedItem* row = ui.find(name);
+    if (!row) return ActionList{};
+    ui.click_at(centre(*row), draw);
+    return actions;
+  };
+  EXPECT_EQ(click_name("B"), ActionList{Action::SelectRom{2}});
+
+  // A ROM removed: the library is shorter, the cache notices by itself.
+  app.db.roms.erase(app.db.roms.begin());
+  EXPECT_EQ(click_name("B"), ActionList{Action::SelectRom{2}});
+  EXPECT_EQ(ui.find("A"), nullptr);
+
+  // Two ROMs swapped without telling the cache: the rows keep their ids, and each id still
+  // finds its own ROM.
+  std::swap(app.db.roms[0], app.db.roms[1]);
+  EXPECT_EQ(click_name("C"), ActionList{Action::SelectRom{3}});
+  EXPECT_EQ(click_name("B"), ActionList{Action::SelectRom{2}});
+}
+
 TEST(LibraryList, DrawsOnlyTheEntriesInViewOfTwentyThousand) {
   test::UiHarness ui(ImVec2(400, 600));
   App app;
