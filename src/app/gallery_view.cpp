@@ -8,6 +8,7 @@
 
 #include "app/filter_strip.h"
 #include "app/frame_caches.h"
+#include "app/framing.h"
 #include "app/glyphs.h"
 #include "app/library_list.h"
 #include "app/scale.h"
@@ -22,24 +23,6 @@ namespace orvel {
 namespace {
 
 constexpr float TILE_MARGIN = 8;
-
-struct TexRectUv {
-  ImVec2 min, max;
-};
-
-// The largest centred square of the image, narrowed by the zoom and moved by the offsets,
-// never leaving the image.
-TexRectUv cover_crop(uint32_t w, uint32_t h, float zoom, float off_x, float off_y) {
-  const float a = h == 0 ? 1.0f : static_cast<float>(w) / static_cast<float>(h);
-  float fx = a > 1 ? 1 / a : 1, fy = a > 1 ? 1 : a;
-  const float z = std::max(zoom, 1.0f);
-  fx /= z;
-  fy /= z;
-  float cx = 0.5f + 0.5f * (1 - fx) * off_x, cy = 0.5f + 0.5f * (1 - fy) * off_y;
-  cx = std::min(std::max(cx, fx / 2), 1 - fx / 2);
-  cy = std::min(std::max(cy, fy / 2), 1 - fy / 2);
-  return {ImVec2(cx - fx / 2, cy - fy / 2), ImVec2(cx + fx / 2, cy + fy / 2)};
-}
 
 void centred_glyph(ImDrawList* dl, ImVec2 centre, const RichText& g) {
   const ImVec2 s = text_size(g);
@@ -136,8 +119,8 @@ void gallery_tile(App& app, std::span<const uint64_t> ids, size_t columns, size_
     const ImVec2 sq_min(min.x + px(TILE_MARGIN), min.y + px(TILE_MARGIN));
     const ImVec2 sq_max(sq_min.x + px(GALLERY_COVER), sq_min.y + px(GALLERY_COVER));
     if (tex && *tex) {
-      const TexRectUv uv = cover_crop((*tex)->width(), (*tex)->height(), rom->cover_zoom,
-                                      rom->cover_off_x, rom->cover_off_y);
+      const TexRect uv = square_crop_rect((*tex)->width(), (*tex)->height(), rom->cover_zoom,
+                                          rom->cover_off_x, rom->cover_off_y);
       dl->AddImage((*tex)->id(), sq_min, sq_max, uv.min, uv.max);
     } else {
       dl->AddRectFilled(sq_min, sq_max, to_imgui(vc.well), px(3));
