@@ -68,11 +68,8 @@ App create_app(const StartContext& ctx) {
   App app;
   app.paths = start_data_paths(ctx.executable);
 
+  create_data_folders(app.paths);
   std::error_code ec;
-  for (const auto* dir : {&app.paths.data_dir, &app.paths.roms_dir, &app.paths.hacks_dir,
-                          &app.paths.covers_dir, &app.paths.attachments_dir, &app.paths.saves_dir,
-                          &app.paths.emulators_dir, &app.paths.tmp_dir, &app.paths.dats_dir})
-    std::filesystem::create_directories(*dir, ec);
 
   LoadResult loaded = load_database(app.paths);
   app.db = std::move(loaded.db);

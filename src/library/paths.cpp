@@ -117,4 +117,13 @@ std::optional<std::filesystem::path> join_path(const std::filesystem::path& dir,
   return dir / std::filesystem::path(name);
 }
 
+void create_data_folders(const DataPaths& paths) {
+  std::error_code ec;
+  for (const std::filesystem::path* dir :
+       {&paths.data_dir, &paths.roms_dir, &paths.hacks_dir, &paths.covers_dir,
+        &paths.attachments_dir, &paths.saves_dir, &paths.emulators_dir, &paths.tmp_dir,
+        &paths.dats_dir})
+    std::filesystem::create_directories(*dir, ec);
+}
+
 }  // namespace orvel

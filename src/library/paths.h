@@ -32,6 +32,9 @@ inline constexpr std::string_view DATA_FOLDER_NAME = "RomDatenbank";
 
 // The ten paths of the data folder `data_dir` (nothing is created).
 DataPaths make_data_paths(const std::filesystem::path& data_dir);
+// Creates the data folder and its eight folders where missing; failures are ignored (the
+// operations that need a folder report its absence themselves).
+void create_data_folders(const DataPaths& paths);
 
 // The stem of the path's file name ("a.b.sfc" -> "a.b", ".hidden" -> ".hidden"); "ROM" when
 // the path has no file name or the stem is not valid UTF-8. Not reduced to safe characters.

@@ -99,10 +99,7 @@ class DispatchTest : public ::testing::Test {
             ("orvel_dispatch_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
     fs::remove_all(root_);
     app_.paths = make_data_paths(root_ / "RomDatenbank");
-    const DataPaths& p = app_.paths;
-    for (const fs::path& d : {p.roms_dir, p.hacks_dir, p.covers_dir, p.attachments_dir, p.saves_dir,
-                              p.emulators_dir, p.tmp_dir, p.dats_dir})
-      fs::create_directories(d);
+    create_data_folders(app_.paths);
     src_ = root_ / "src";
     fs::create_directories(src_);
     saved_lang_ = lang_english;

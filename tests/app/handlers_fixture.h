@@ -40,10 +40,7 @@ class HandlersTest : public ::testing::Test {
             ("orvel_handlers_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
     fs::remove_all(root_);
     app_.paths = make_data_paths(root_ / "RomDatenbank");
-    const DataPaths& p = app_.paths;
-    for (const fs::path& d : {p.roms_dir, p.hacks_dir, p.covers_dir, p.attachments_dir, p.saves_dir,
-                              p.emulators_dir, p.tmp_dir, p.dats_dir})
-      fs::create_directories(d);
+    create_data_folders(app_.paths);
     out_ = root_ / "out";
     src_ = root_ / "src";
     fs::create_directories(out_);
