@@ -13,14 +13,14 @@
 #include <imgui.h>
 
 #include "app/app.h"
-#include "app/fonts.h"
-#include "app/frame.h"
-#include "app/frame_caches.h"
-#include "app/scale.h"
+#include "app/shell/frame.h"
+#include "app/shell/frame_caches.h"
 #include "app/startup.h"
-#include "app/style.h"
-#include "app/texture.h"
 #include "core/text.h"
+#include "ui/fonts.h"
+#include "ui/scale.h"
+#include "ui/style.h"
+#include "ui/texture.h"
 
 namespace orvel {
 namespace {

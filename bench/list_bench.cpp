@@ -15,18 +15,18 @@
 #include <string>
 
 #include "app/app.h"
-#include "app/fonts.h"
-#include "app/frame.h"
-#include "app/frame_caches.h"
-#include "app/scale.h"
-#include "app/style.h"
-#include "app/texture.h"
+#include "app/shell/frame.h"
+#include "app/shell/frame_caches.h"
 #include "core/fileio.h"
 #include "core/image.h"
 #include "core/text.h"
 #include "core/unicode.h"
 #include "library/paths.h"
 #include "library/tags.h"
+#include "ui/fonts.h"
+#include "ui/scale.h"
+#include "ui/style.h"
+#include "ui/texture.h"
 
 namespace orvel {
 namespace {

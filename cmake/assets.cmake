@@ -1,6 +1,6 @@
 # Files embedded into the program at build time. Each asset becomes two symbols,
 # orvel_asset_<name> and orvel_asset_<name>_end, through an assembler .incbin, which
-# costs nothing at build time whatever the file's size. src/app/assets.h declares them.
+# costs nothing at build time whatever the file's size. src/ui/assets.h declares them.
 set(ORVEL_ASSET_SOURCES "")
 set(ORVEL_ASSET_INCLUDE "")
 set(ORVEL_INTER_DIR /usr/share/fonts/opentype/inter CACHE PATH "Folder of the Inter fonts")

@@ -1,3 +1,6 @@
+// src/app/ holds the application state and its lifetime (start-up, exit); the shell, views,
+// detail panel, windows and handlers that work on it live in the folders beside.
+//
 // The application state: everything the interface carries from one frame to the next.
 #pragma once
 
@@ -14,13 +17,13 @@
 #include <vector>
 
 #include "app/cover_state.h"
-#include "app/texture.h"
 #include "core/dat.h"
 #include "core/system.h"
 #include "covers/channel.h"
 #include "covers/messages.h"
 #include "library/paths.h"
 #include "library/records.h"
+#include "ui/texture.h"
 
 namespace orvel {
 

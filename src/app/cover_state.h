@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/texture.h"
 #include "covers/channel.h"
 #include "covers/messages.h"
 #include "covers/repositories.h"
+#include "ui/texture.h"
 
 namespace orvel {
 

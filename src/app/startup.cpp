@@ -3,13 +3,13 @@
 #include <imgui.h>
 #include <unistd.h>
 
-#include "app/fonts.h"
-#include "app/scale.h"
-#include "app/style.h"
 #include "core/dat.h"
 #include "core/text.h"
 #include "core/unicode.h"
 #include "library/store.h"
+#include "ui/fonts.h"
+#include "ui/scale.h"
+#include "ui/style.h"
 
 namespace orvel {
 

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "app/exit.h"
-#include "app/style.h"
 #include "core/fileio.h"
 #include "core/text.h"
 #include "helpers/temp_dir.h"
 #include "library/store.h"
+#include "ui/style.h"
 
 namespace orvel {
 namespace {

@@ -1,12 +1,12 @@
-#include "app/fonts.h"
+#include "ui/fonts.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 
-#include "app/glyphs.h"
 #include "core/text.h"
+#include "ui/glyphs.h"
 #include "ui/harness.h"
 
 namespace orvel {

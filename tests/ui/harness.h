@@ -22,11 +22,11 @@
 #include <string_view>
 #include <vector>
 
-#include "app/fonts.h"
-#include "app/scale.h"
-#include "app/style.h"
-#include "app/texture.h"
-#include "app/widgets.h"
+#include "ui/fonts.h"
+#include "ui/scale.h"
+#include "ui/style.h"
+#include "ui/texture.h"
+#include "ui/widgets.h"
 
 namespace orvel::test {
 

@@ -1,9 +1,7 @@
-#include "app/images.h"
+#include "ui/images.h"
 
 #include <gtest/gtest.h>
 
-#include "app/assets.h"
-#include "app/shell.h"
 #include "core/checksum.h"
 
 namespace orvel {
@@ -141,21 +139,6 @@ TEST(ResizeThumbnail, AveragesBlocksAndBlendsWhenEnlarging) {
   for (size_t i = 0; i < same.pixels.size(); i += 4)
     EXPECT_EQ(std::vector<uint8_t>(same.pixels.begin() + i, same.pixels.begin() + i + 4),
               (std::vector<uint8_t>{5, 6, 7, 8}));
-}
-
-TEST(WindowIcon, EmbeddedArtworkAtTheWindowSizes) {
-  auto art = decode_rgba_image(window_icon_png());
-  ASSERT_TRUE(art);
-  EXPECT_EQ(art->width, 256u);
-  EXPECT_EQ(art->height, 256u);
-  auto sizes = window_icon_sizes(*art);
-  std::vector<uint32_t> sides;
-  for (const Image& i : sizes) {
-    EXPECT_EQ(i.width, i.height);
-    EXPECT_EQ(i.pixels.size(), size_t{i.width} * i.height * 4);
-    sides.push_back(i.width);
-  }
-  EXPECT_EQ(sides, (std::vector<uint32_t>{16, 24, 32, 48, 64, 128, 256}));
 }
 
 }  // namespace

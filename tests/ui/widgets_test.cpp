@@ -1,15 +1,15 @@
-#include "app/widgets.h"
+#include "ui/widgets.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cfloat>
 
-#include "app/glyphs.h"
-#include "app/style.h"
 #include "core/image.h"
 #include "core/text.h"
+#include "ui/glyphs.h"
 #include "ui/harness.h"
+#include "ui/style.h"
 
 namespace orvel {
 namespace {

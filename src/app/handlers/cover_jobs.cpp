@@ -1,0 +1,135 @@
+#include "app/handlers/cover_jobs.h"
+
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "app/handlers/dats.h"
+#include "core/text.h"
+#include "core/unicode.h"
+#include "covers/index_cache.h"
+#include "library/roms.h"
+#include "ui/repaint.h"
+
+namespace orvel {
+
+namespace {
+
+// Starts a job's thread; the system's text when no thread can be made.
+template <class F>
+Result<void> start_job(F&& body) {
+  try {
+    std::thread(std::forward<F>(body)).detach();
+  } catch (const std::system_error& e) {
+    return fail(fmt(tr("Hintergrundaufgabe konnte nicht gestartet werden: {}",
+                       "Could not start the background task: {}"),
+                    e.what()));
+  }
+  return {};
+}
+
+// The system of the picker's ROM, else the current system tab.
+System picker_system(const App& app) {
+  if (app.cover_browser)
+    if (const Rom* rom = find_rom(app.db, app.cover_browser->rom_id)) return rom->system;
+  return app.system;
+}
+
+}  // namespace
+
+RepaintRequest window_repaint_request() {
+  return [] { request_frame_from_any_thread(); };
+}
+
+void spawn_cover_search_worker(App& app, uint64_t rom_id, RepaintRequest repaint) {
+  const Rom* rom = find_rom(app.db, rom_id);
+  if (!rom) return;
+  std::string name = is_blank(rom->name) ? rom->internal_title : rom->name;
+  std::string region = rom->region;
+  System system = rom->system;
+  auto [tx, rx] = make_channel<AutoCoverMessage>();
+  app.cover_search_rx = std::move(rx);
+  app.cover_search_rom = rom_id;
+  set_status(app, tr("Cover wird gesucht …", "Searching for a cover …"), false);
+  auto started = start_job([tx = std::move(tx), name = std::move(name), region = std::move(region),
+                            rom_id, system, repaint = std::move(repaint)]() mutable {
+    auto_cover_search_worker(std::move(tx), std::move(name), std::move(region), rom_id, system,
+                             std::move(repaint));
+  });
+  if (!started) {
+    app.cover_search_rx.reset();
+    app.cover_search_rom.reset();
+    set_status(app, started.error(), true);
+  }
+}
+
+void load_index_cache(App& app, uint64_t rom_id) {
+  const Rom* rom = find_rom(app.db, rom_id);
+  System system = rom ? rom->system : System::Snes;
+  app.cover_browser.reset();
+  app.cover_browser = CoverBrowser{
+      .rom_id = rom_id, .kind = CoverKind::Boxart, .search = rom ? rom->name : std::string()};
+  app.cover_names = read_index_cache_names(app.paths.data_dir, system);
+}
+
+void spawn_cover_names_worker(App& app, RepaintRequest repaint) {
+  if (app.cover_names_loading) return;
+  app.cover_names_loading = true;
+  set_status(app, tr("Datenbank-Liste wird geladen …", "Loading the database list …"), false);
+  System system = picker_system(app);
+  auto [tx, rx] = make_channel<CoverNamesMessage>();
+  app.cover_names_rx = std::move(rx);
+  auto started = start_job([tx = std::move(tx), system, repaint = std::move(repaint)]() mutable {
+    load_cover_names_worker(std::move(tx), system, std::move(repaint));
+  });
+  if (!started) {
+    app.cover_names_rx.reset();
+    app.cover_names_loading = false;
+    set_status(app, started.error(), true);
+  }
+}
+
+void spawn_preview_worker(App& app, std::string name, RepaintRequest repaint) {
+  if (!app.cover_browser) return;
+  System system = picker_system(app);
+  CoverBrowser& picker = *app.cover_browser;
+  picker.selected = name;
+  picker.preview.reset();
+  picker.downloaded.reset();
+  picker.pending = name;
+  CoverKind kind = picker.kind;
+  auto [tx, rx] = make_channel<CoverPreviewMessage>();
+  app.cover_preview_rx = std::move(rx);
+  auto started = start_job([tx = std::move(tx), name = std::move(name), kind, system,
+                            repaint = std::move(repaint)]() mutable {
+    download_cover_worker(std::move(tx), std::move(name), kind, system, std::move(repaint));
+  });
+  if (!started) {
+    app.cover_preview_rx.reset();
+    app.cover_browser->pending.reset();
+    set_status(app, started.error(), true);
+  }
+}
+
+void apply_chosen_cover(App& app) {
+  if (!app.cover_browser) return;
+  if (!app.cover_browser->downloaded) {
+    set_status(app,
+               tr("Bitte links zuerst einen Eintrag auswählen.",
+                  "Please pick an entry on the left first."),
+               true);
+    return;
+  }
+  uint64_t rom_id = app.cover_browser->rom_id;
+  const DownloadedCover& cover = *app.cover_browser->downloaded;
+  if (auto r = set_cover_from_bytes(app.db, app.paths, rom_id, cover.bytes, "png"); !r) {
+    set_status(app, r.error(), true);
+    return;
+  }
+  std::string name = cover.name;
+  forget_cover_textures(app, rom_id);
+  app.cover_browser.reset();
+  set_status(app, fmt(tr("Cover gesetzt: {}", "Cover set: {}"), name), false);
+}
+
+}  // namespace orvel

@@ -1,0 +1,99 @@
+// What the frame loop keeps between frames so that a frame stays cheap with a large library:
+// the filter and order results, answers of file-system checks for about a second, and when a
+// cover file that could not be loaded may be tried again. None of it is seen by the user; it
+// only spares work. Also the list thumbnails and the detail cover built on them.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "app/app.h"
+#include "app/views/list_order.h"
+
+namespace orvel {
+
+using FrameClock = std::chrono::steady_clock;
+
+// How long a file-system answer is trusted, and how long a cover file that failed to load
+// rests before the next attempt.
+inline constexpr FrameClock::duration FILE_CHECK_TTL = std::chrono::seconds(1);
+
+// Answers of "is this file there" per key (a ROM id), each asked again once it is older than
+// FILE_CHECK_TTL or when the path behind the key changed. The file system is asked on a thread
+// of its own, so that a file on a hung network mount never stops a frame: until the first
+// answer for a key arrives it counts as present, and an answer that changes asks for a frame.
+class FileCheckCache {
+ public:
+  using Query = std::function<bool()>;  // runs on the checking thread
+
+  FileCheckCache();
+  ~FileCheckCache();  // does not wait for a query that hangs
+  FileCheckCache(const FileCheckCache&) = delete;
+  FileCheckCache& operator=(const FileCheckCache&) = delete;
+
+  // The last answer for `key`; a stale or missing one is asked for with `query`.
+  bool present(uint64_t key, std::string_view path, FrameClock::time_point now, Query query);
+  // Tests: waits until every query asked for so far has been answered.
+  void wait_idle();
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
+// Remembers cover files that could not be read or decoded, so that a broken cover costs one
+// attempt per FILE_CHECK_TTL instead of one per frame.
+class RetryGate {
+ public:
+  bool may_try(uint64_t key, std::string_view file, FrameClock::time_point now) const;
+  void failed(uint64_t key, std::string_view file, FrameClock::time_point now);
+  void succeeded(uint64_t key) { failures_.erase(key); }
+
+ private:
+  struct Failure {
+    std::string file;
+    FrameClock::time_point at;
+  };
+  std::unordered_map<uint64_t, Failure> failures_;
+};
+
+struct FrameCaches {
+  ListCache lists;
+  FileCheckCache links;    // list rows: is a linked ROM's file there
+  RetryGate thumbnails;    // by ROM id
+  RetryGate detail_cover;  // by ROM id
+};
+
+// The App's caches (made on first use).
+FrameCaches& frame_caches(App& app);
+inline ListCache& list_cache(App& app) { return frame_caches(app).lists; }
+
+// Drops the list thumbnails of the listed ROMs that no longer have a cover.
+void prune_thumbnails(App& app, std::span<const ListEntry> rows);
+
+// The 96-pixel thumbnail "thumb-{id}" of a ROM's cover for a list row that is drawn: made from
+// the covers folder when missing or made from another cover file, kept in App.thumb_textures.
+// A file that cannot be read or decoded leaves an older entry as it is and is tried again a
+// second later. None when the ROM has no cover (its entry is dropped) or nothing loaded yet.
+const Texture* row_thumbnail(App& app, const Rom& rom,
+                             FrameClock::time_point now = FrameClock::now());
+
+// For a list row of a linked ROM: whether its file is there (rom_file_present), asked of the
+// file system at most once a second per ROM and never on the calling thread (see
+// FileCheckCache: present until the first answer is in).
+bool linked_file_present(App& app, const Rom& rom, FrameClock::time_point now = FrameClock::now());
+
+// Keeps App.detail_cover the texture "cover-{id}" of the selected ROM's cover: none without a
+// selection or cover, unchanged for an id that names no ROM, rebuilt when it belongs to another
+// ROM or cover file. A cover that fails to load gives none and is tried again a second later.
+void update_detail_cover(App& app, FrameClock::time_point now = FrameClock::now());
+
+}  // namespace orvel

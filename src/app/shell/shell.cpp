@@ -1,0 +1,253 @@
+#include "app/shell/shell.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+#include <backends/imgui_impl_glfw.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <imgui.h>
+
+#include "app/exit.h"
+#include "app/shell/frame.h"
+#include "platform/desktop.h"
+#include "platform/dialogs.h"
+#include "ui/fonts.h"
+#include "ui/images.h"
+#include "ui/repaint.h"
+#include "ui/scale.h"
+#include "ui/style.h"
+#include "ui/texture.h"
+
+namespace orvel {
+namespace {
+
+std::string g_glfw_error;
+
+void on_glfw_error(int, const char* text) { g_glfw_error = text ? text : ""; }
+
+struct LoopState {
+  std::vector<std::filesystem::path> dropped;
+  int frames_due = 3;  // frames still to draw: input needs a frame or two to settle
+  bool scale_changed = false;
+  WindowOptions const* options = nullptr;
+};
+
+LoopState& loop_of(GLFWwindow* w) { return *static_cast<LoopState*>(glfwGetWindowUserPointer(w)); }
+
+void wake(GLFWwindow* w) { loop_of(w).frames_due = std::max(loop_of(w).frames_due, 3); }
+
+void on_drop(GLFWwindow* w, int count, const char** paths) {
+  for (int i = 0; i < count; ++i)
+    if (paths[i] && *paths[i]) loop_of(w).dropped.emplace_back(paths[i]);
+  wake(w);
+}
+void on_cursor(GLFWwindow* w, double, double) { wake(w); }
+void on_button(GLFWwindow* w, int, int, int) { wake(w); }
+void on_scroll(GLFWwindow* w, double, double) { wake(w); }
+void on_key(GLFWwindow* w, int, int, int, int) { wake(w); }
+void on_char(GLFWwindow* w, unsigned) { wake(w); }
+void on_focus(GLFWwindow* w, int) { wake(w); }
+void on_enter(GLFWwindow* w, int) { wake(w); }
+void on_size(GLFWwindow* w, int, int) { wake(w); }
+void on_refresh(GLFWwindow* w) { wake(w); }
+void on_content_scale(GLFWwindow* w, float, float) {
+  loop_of(w).scale_changed = true;
+  wake(w);
+}
+
+void post_empty_event() { glfwPostEmptyEvent(); }
+
+// The display's scale: pixels per point, and pixels per window coordinate.
+std::pair<float, float> display_scale(GLFWwindow* window) {
+  float sx = 1, sy = 1;
+  glfwGetWindowContentScale(window, &sx, &sy);
+  int ww = 0, wh = 0, fw = 0, fh = 0;
+  glfwGetWindowSize(window, &ww, &wh);
+  glfwGetFramebufferSize(window, &fw, &fh);
+  float fb = ww > 0 && fw > 0 ? static_cast<float>(fw) / static_cast<float>(ww) : 1.0f;
+  return {sx > 0 ? sx : 1.0f, fb > 0 ? fb : 1.0f};
+}
+
+void apply_size_limits(GLFWwindow* window, const WindowOptions& o) {
+  // Limits are in window coordinates: points times toolkit units per point.
+  glfwSetWindowSizeLimits(window, static_cast<int>(std::lround(px(o.min_width))),
+                          static_cast<int>(std::lround(px(o.min_height))), GLFW_DONT_CARE,
+                          GLFW_DONT_CARE);
+}
+
+void rebuild_fonts() {
+  ImGuiIO& io = ImGui::GetIO();
+  build_font_atlas(*io.Fonts, pixel_scale());
+  io.FontGlobalScale = font_global_scale();
+  io.FontDefault = text_style(TextStyle::Body);
+  ImGui_ImplOpenGL3_DestroyFontsTexture();
+  ImGui_ImplOpenGL3_CreateFontsTexture();
+}
+
+GlFunctions load_gl_functions() {
+  GlFunctions gl;
+  gl.delete_program =
+      reinterpret_cast<PFNGLDELETEPROGRAMPROC>(glfwGetProcAddress("glDeleteProgram"));
+  gl.delete_vertex_arrays =
+      reinterpret_cast<PFNGLDELETEVERTEXARRAYSPROC>(glfwGetProcAddress("glDeleteVertexArrays"));
+  gl.delete_buffers =
+      reinterpret_cast<PFNGLDELETEBUFFERSPROC>(glfwGetProcAddress("glDeleteBuffers"));
+  gl.delete_textures = glDeleteTextures;
+  return gl;
+}
+
+}  // namespace
+
+std::vector<Image> window_icon_sizes(const Image& artwork) {
+  std::vector<Image> out;
+  if (artwork.channels != 4 || artwork.width == 0 || artwork.height == 0) return out;
+  for (uint32_t side : {16u, 24u, 32u, 48u, 64u, 128u, 256u}) {
+    auto [w, h] = fit_in_square(artwork.width, artwork.height, side);
+    out.push_back(w == artwork.width && h == artwork.height ? artwork
+                                                            : resize_thumbnail(artwork, w, h));
+  }
+  return out;
+}
+
+Result<void> run_window(const WindowOptions& options, std::vector<std::string> args,
+                        const std::function<App(const StartContext&)>& create) {
+  glfwSetErrorCallback(on_glfw_error);
+  if (!glfwInit()) return fail(g_glfw_error.empty() ? "cannot initialise GLFW" : g_glfw_error);
+
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+  glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+  glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+  glfwWindowHint(GLFW_DEPTH_BITS, 24);
+  glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);
+  glfwWindowHintString(GLFW_X11_CLASS_NAME, options.app_id.c_str());
+  glfwWindowHintString(GLFW_X11_INSTANCE_NAME, options.app_id.c_str());
+  GLFWwindow* window =
+      glfwCreateWindow(static_cast<int>(options.width), static_cast<int>(options.height),
+                       options.title.c_str(), nullptr, nullptr);
+  if (!window) {
+    std::string why = g_glfw_error.empty() ? "cannot create the window" : g_glfw_error;
+    glfwTerminate();
+    return fail(why);
+  }
+  LoopState loop;
+  loop.options = &options;
+  glfwSetWindowUserPointer(window, &loop);
+
+  if (options.icon) {
+    std::vector<Image> sizes = window_icon_sizes(*options.icon);
+    std::vector<GLFWimage> images;
+    for (Image& img : sizes)
+      images.push_back(
+          {static_cast<int>(img.width), static_cast<int>(img.height), img.pixels.data()});
+    if (!images.empty()) glfwSetWindowIcon(window, static_cast<int>(images.size()), images.data());
+  }
+
+  glfwMakeContextCurrent(window);
+  glfwSwapInterval(1);
+
+  // Our callbacks first: the toolkit's backend chains to them.
+  glfwSetDropCallback(window, on_drop);
+  glfwSetCursorPosCallback(window, on_cursor);
+  glfwSetMouseButtonCallback(window, on_button);
+  glfwSetScrollCallback(window, on_scroll);
+  glfwSetKeyCallback(window, on_key);
+  glfwSetCharCallback(window, on_char);
+  glfwSetWindowFocusCallback(window, on_focus);
+  glfwSetCursorEnterCallback(window, on_enter);
+  glfwSetFramebufferSizeCallback(window, on_size);
+  glfwSetWindowRefreshCallback(window, on_refresh);
+  glfwSetWindowContentScaleCallback(window, on_content_scale);
+
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.LogFilename = nullptr;
+  ImGui_ImplGlfw_InitForOpenGL(window, true);
+  ImGui_ImplOpenGL3_Init("#version 330 core");
+  set_texture_backend(gl_texture_backend());
+  set_frame_waker(post_empty_event);
+  // While a file dialog is open the window answers the window system without drawing.
+  set_desktop_hooks(
+      {[] { glfwPollEvents(); },
+       [window](const std::string& text) { glfwSetClipboardString(window, text.c_str()); }});
+
+  auto [content, fb] = display_scale(window);
+  set_display_scale(content, fb);
+  apply_size_limits(window, options);
+
+  std::optional<App> app;
+  {
+    SystemThemeWatcher watcher(post_empty_event);
+    StartContext ctx;
+    ctx.args = std::move(args);
+    ctx.executable = executable_path();
+    ctx.ui_language_german = ui_language_is_german();
+    ctx.system_theme = [] { return system_theme(); };
+    app.emplace(create(ctx));
+
+    while (!glfwWindowShouldClose(window)) {
+      if (loop.frames_due > 0)
+        glfwPollEvents();
+      else
+        glfwWaitEventsTimeout(1.0);
+      if (glfwWindowShouldClose(window)) break;
+
+      if (loop.scale_changed) {
+        loop.scale_changed = false;
+        auto [c, f] = display_scale(window);
+        if (c != pixel_scale() || c / f != ui_scale()) {
+          set_display_scale(c, f);
+          apply_theme();
+          apply_size_limits(window, options);
+          rebuild_fonts();
+        }
+      }
+      if (fonts_need_rebuild()) rebuild_fonts();
+
+      ImGui_ImplOpenGL3_NewFrame();
+      ImGui_ImplGlfw_NewFrame();
+      ImGui::NewFrame();
+      Frame frame;
+      frame.dropped = std::move(loop.dropped);
+      loop.dropped.clear();
+      frame.system_theme = watcher.current();
+      frame_update(*app, frame);
+      ImGui::Render();
+
+      int fw = 0, fh = 0;
+      glfwGetFramebufferSize(window, &fw, &fh);
+      glViewport(0, 0, fw, fh);
+      ImVec4 clear = to_imgui_vec4(palette().surface);
+      glClearColor(clear.x, clear.y, clear.z, 1.0f);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+      glfwSwapBuffers(window);
+      delete_released_textures();
+
+      if (loop.frames_due > 0) --loop.frames_due;
+      if (take_frame_request() || fonts_need_rebuild())
+        loop.frames_due = std::max(loop.frames_due, 1);
+    }
+
+    GlFunctions gl = load_gl_functions();
+    exit_cleanup(*app, &gl);
+    app.reset();
+  }
+  delete_released_textures();
+  set_frame_waker(nullptr);
+  set_desktop_hooks({});
+  ImGui_ImplOpenGL3_Shutdown();
+  ImGui_ImplGlfw_Shutdown();
+  ImGui::DestroyContext();
+  glfwDestroyWindow(window);
+  glfwTerminate();
+  return {};
+}
+
+}  // namespace orvel

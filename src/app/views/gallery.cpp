@@ -1,0 +1,200 @@
+#include "app/views/gallery.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/shell/frame_caches.h"
+#include "app/views/filter_strip.h"
+#include "app/views/library_list.h"
+#include "core/fileio.h"
+#include "core/text.h"
+#include "library/paths.h"
+#include "ui/framing.h"
+#include "ui/glyphs.h"
+#include "ui/scale.h"
+#include "ui/style.h"
+#include "ui/view_common.h"
+#include "ui/widgets.h"
+
+namespace orvel {
+namespace {
+
+constexpr float TILE_MARGIN = 8;
+
+void centred_glyph(ImDrawList* dl, ImVec2 centre, const RichText& g) {
+  const ImVec2 s = text_size(g);
+  draw_text(dl, ImVec2(centre.x - s.x * 0.5f, centre.y - s.y * 0.5f), g);
+}
+
+}  // namespace
+
+size_t gallery_columns(float width) {
+  const float n = std::floor((width + GALLERY_GAP) / GALLERY_COLUMN);
+  return n < 1 ? 1 : static_cast<size_t>(n);
+}
+
+std::pair<size_t, size_t> gallery_row_range(float top, float bottom, float pitch, size_t rows) {
+  if (pitch <= 0 || rows == 0) return {0, 0};
+  const size_t first = static_cast<size_t>(std::max(0.0f, std::floor(top / pitch)));
+  size_t last = static_cast<size_t>(std::max(0.0f, std::ceil(bottom / pitch))) + 1;
+  if (last <= first) return {first, first};
+  if (last > rows) {
+    const size_t len = last - first;
+    return {len > rows ? 0 : rows - len, rows};
+  }
+  return {first, last};
+}
+
+const Texture* gallery_texture(App& app, uint64_t rom_id) {
+  const Rom* rom = find_rom(app.db, rom_id);
+  if (!rom || rom->cover.empty()) {
+    app.gallery_textures.erase(rom_id);
+    return nullptr;
+  }
+  auto it = app.gallery_textures.find(rom_id);
+  if (it != app.gallery_textures.end() && it->second.file == rom->cover) return &it->second.texture;
+  const std::optional<std::filesystem::path> path = join_path(app.paths.covers_dir, rom->cover);
+  if (auto bytes = path ? read_file(*path) : Result<std::vector<uint8_t>>(fail(""))) {
+    if (auto tex = texture_from_image_bytes(fmt("gal-{}", rom_id), *bytes, 256)) {
+      CachedTexture& entry = app.gallery_textures[rom_id];
+      entry.file = rom->cover;
+      entry.texture = std::move(*tex);
+      return &entry.texture;
+    }
+  }
+  return it == app.gallery_textures.end() ? nullptr : &it->second.texture;
+}
+
+void gallery_tile_caption(App& app, const Rom& rom) {
+  const Palette& p = palette();
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(px(5), ImGui::GetStyle().ItemSpacing.y));
+  ImGui::BeginGroup();
+  region_badge(rom.region);
+  if (rom.link) {
+    ImGui::SameLine();
+    const bool present = linked_file_present(app, rom);
+    label(present ? icon_glyph(glyph::LINK, 12, p.accent)
+                  : icon_glyph(glyph::UNLINK, 12, p.danger));
+  }
+  if (const size_t hacks = hack_count(rom); hacks > 0) {
+    ImGui::SameLine();
+    label(RichText{fmt("· {}", hacks), FontFamily::Proportional, 11, p.accent});
+  }
+  ImGui::EndGroup();
+  ImGui::PopStyleVar();
+}
+
+void gallery_tile(App& app, std::span<const uint64_t> ids, size_t columns, size_t row,
+                  ActionList& actions) {
+  const Palette& p = palette();
+  const ViewColors& vc = view_colors();
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const float row_y = ImGui::GetCursorScreenPos().y;
+  float x = ImGui::GetCursorScreenPos().x;
+  for (size_t c = 0; c < columns; ++c) {
+    const size_t i = row * columns + c;
+    if (i >= ids.size()) break;
+    const uint64_t id = ids[i];
+    const Texture* tex = gallery_texture(app, id);
+    const Rom* rom = find_rom(app.db, id);
+    if (!rom) continue;
+    const ImVec2 min(x, row_y);
+    x += px(GALLERY_TILE_W + GALLERY_GAP);
+    const ImVec2 max(min.x + px(GALLERY_TILE_W), min.y + px(GALLERY_TILE_H));
+    const bool selected = app.selected && *app.selected == id;
+
+    ImGui::PushID(static_cast<int>(i));
+    ImGui::SetCursorScreenPos(min);
+    const bool clicked = ImGui::InvisibleButton("##tile", ImVec2(max.x - min.x, max.y - min.y));
+    record_last_item(rom->name);
+    Response r{ImGui::GetItemID(),    min,    max, ImGui::IsItemHovered(),
+               ImGui::IsItemActive(), clicked};
+
+    dl->AddRectFilled(min, max, to_imgui(selected ? p.selection_fill : p.surface), px(4));
+    outline_rect(dl, min, max, 4, selected ? 1.5f : 1.0f, selected ? p.accent : p.border, true);
+
+    const ImVec2 sq_min(min.x + px(TILE_MARGIN), min.y + px(TILE_MARGIN));
+    const ImVec2 sq_max(sq_min.x + px(GALLERY_COVER), sq_min.y + px(GALLERY_COVER));
+    if (tex && *tex) {
+      const TexRect uv = square_crop_rect((*tex)->width(), (*tex)->height(), rom->cover_zoom,
+                                          rom->cover_off_x, rom->cover_off_y);
+      dl->AddImage((*tex)->id(), sq_min, sq_max, uv.min, uv.max);
+    } else {
+      dl->AddRectFilled(sq_min, sq_max, to_imgui(vc.well), px(3));
+      centred_glyph(dl, ImVec2((sq_min.x + sq_max.x) * 0.5f, (sq_min.y + sq_max.y) * 0.5f),
+                    icon_glyph(glyph::GAMEPAD, 32, p.border));
+    }
+    if (rom->favorite)
+      centred_glyph(dl, ImVec2(sq_max.x - px(14), sq_min.y + px(14)),
+                    icon_glyph(glyph::STAR, 18, p.gold));
+
+    // Name on one line, cut with an ellipsis.
+    const float name_y = sq_max.y + px(6);
+    const RichText name{rom->name, FontFamily::Proportional, 12.5f, p.text};
+    const float name_h = text_size(name).y;
+    if (ImFont* f = font(name.family, name.size)) {
+      ImGui::PushFont(f);
+      ImGui::PushStyleColor(ImGuiCol_Text, to_imgui(p.text));
+      ImGui::RenderTextEllipsis(dl, ImVec2(sq_min.x, name_y), ImVec2(sq_max.x, name_y + name_h),
+                                sq_max.x, sq_max.x, rom->name.c_str(),
+                                rom->name.c_str() + rom->name.size(), nullptr);
+      ImGui::PopStyleColor();
+      ImGui::PopFont();
+    }
+    ImGui::SetCursorScreenPos(ImVec2(sq_min.x, name_y + name_h + ImGui::GetStyle().ItemSpacing.y));
+    gallery_tile_caption(app, *rom);
+    ImGui::PopID();
+
+    if (!selected)
+      hover_glow(r, 4);
+    else if (r.hovered)
+      ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+    if (clicked) {
+      actions.push_back(Action::SelectRom{.rom_id = id});
+      app.view_mode = ViewMode::List;
+    }
+  }
+  ImGui::SetCursorScreenPos(
+      ImVec2(ImGui::GetCursorStartPos().x + ImGui::GetWindowPos().x, row_y + px(GALLERY_ROW)));
+}
+
+void gallery_rows(App& app, std::span<const uint64_t> ids, size_t columns, size_t rows,
+                  ActionList& actions) {
+  const float spacing = ImGui::GetStyle().ItemSpacing.y;
+  const float h = px(GALLERY_ROW) + spacing;
+  const float top = ImGui::GetScrollY();
+  const float bottom = top + ImGui::GetWindowHeight();
+  const auto [first, last] = gallery_row_range(top, bottom, h, rows);
+  const float start_y = ImGui::GetCursorStartPos().y;
+  for (size_t r = first; r < last; ++r) {
+    ImGui::SetCursorPos(ImVec2(ImGui::GetCursorStartPos().x, start_y + static_cast<float>(r) * h));
+    gallery_tile(app, ids, columns, r, actions);
+  }
+  // The scroll area stands for every row, drawn or not.
+  ImGui::SetCursorPos(ImVec2(ImGui::GetCursorStartPos().x,
+                             start_y + std::max(0.0f, static_cast<float>(rows) * h - spacing)));
+  ImGui::Dummy(ImVec2(0, 0));
+}
+
+void gallery_view(App& app, std::span<const uint64_t> ids, size_t system_total,
+                  ActionList& actions) {
+  view_search_field(app, ids.size(), system_total);
+  add_space(6);
+  filter_strip(app, actions);
+  add_space(8);
+  if (ids.empty()) {
+    empty_view(glyph::IMAGES, system_total, 30);
+    return;
+  }
+  const float width = ImGui::GetContentRegionAvail().x / ui_scale();
+  const size_t columns = gallery_columns(width);
+  const size_t rows = (ids.size() + columns - 1) / columns;
+  ImGui::BeginChild("##gallery_grid", ImGui::GetContentRegionAvail(), false);
+  gallery_rows(app, ids, columns, rows, actions);
+  ImGui::EndChild();
+}
+
+}  // namespace orvel

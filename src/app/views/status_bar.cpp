@@ -1,0 +1,57 @@
+#include "app/views/status_bar.h"
+
+#include <imgui.h>
+
+#include "core/text.h"
+#include "core/unicode.h"
+#include "ui/glyphs.h"
+#include "ui/scale.h"
+#include "ui/style.h"
+#include "ui/widgets.h"
+
+namespace orvel {
+
+void status_line(std::string_view status, bool is_error, Color32 color) {
+  TextJob row;
+  row.runs.push_back({icon_glyph(is_error ? glyph::WARNING : glyph::INFO, 13, color), 0});
+  row.runs.push_back({RichText{std::string(status), FontFamily::Proportional, 12.5f, color}, 6});
+  label(row);
+}
+
+void status_bar(std::string_view status, bool is_error) {
+  const Palette& p = palette();
+  status_line(status, is_error, is_error ? p.danger : p.text_muted);
+}
+
+std::string restore_file_label(const std::filesystem::path& archive) {
+  const std::string name = archive.filename().native();
+  if (name.empty() || !is_valid_utf8(name)) return "Backup.zip";
+  return name;
+}
+
+void restore_buttons(ActionList& actions) {
+  if (accent_button(tr("Ja, einspielen", "Yes, restore")).clicked)
+    actions.push_back(Action::ConfirmRestore{});
+  ImGui::SameLine();
+  if (plain_button(tr("Abbrechen", "Cancel")).clicked) actions.push_back(Action::CancelRestore{});
+}
+
+void restore_window(std::string_view file_name, ActionList& actions) {
+  const Palette& p = palette();
+  constexpr float WIDTH = 440;
+  reserve_width(WIDTH);
+  label(
+      RichText{fmt(tr("Datei: {}", "File: {}"), file_name), FontFamily::Proportional, 15, p.text});
+  add_space(6);
+  wrapped_label({tr("Das überschreibt die aktuelle Datenbank mit dem Inhalt des Backups. Der "
+                    "jetzige Stand wird vorher als db.vor-wiederherstellung.json gesichert. "
+                    "Fortfahren?",
+                    "This overwrites the current database with the backup's content. The "
+                    "current state is saved first as db.vor-wiederherstellung.json. Continue?"),
+                 FontFamily::Proportional, 15, p.text_muted},
+                WIDTH);
+  add_space(12);
+  restore_buttons(actions);
+}
+
+}  // namespace orvel

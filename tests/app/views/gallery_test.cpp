@@ -1,0 +1,160 @@
+#include "app/views/gallery.h"
+
+#include <gtest/gtest.h>
+
+#include "app/views/list_order.h"
+#include "core/image.h"
+#include "core/text.h"
+#include "helpers/temp_dir.h"
+#include "library/paths.h"
+#include "ui/harness.h"
+
+namespace orvel {
+namespace {
+
+TEST(GalleryLayout, ColumnsForWidth) {
+  struct Case {
+    float width;
+    size_t columns;
+  } cases[] = {{330, 2}, {329, 1}, {100, 1}, {0, 1}, {158, 1}, {502, 3}, {501, 2}};
+  for (const Case& c : cases) EXPECT_EQ(gallery_columns(c.width), c.columns) << c.width;
+}
+
+TEST(GalleryLayout, VisibleRowsKeepTheirCountAtTheEnd) {
+  using Range = std::pair<size_t, size_t>;
+  EXPECT_EQ(gallery_row_range(0, 500, 230, 10), (Range{0, 4}));
+  EXPECT_EQ(gallery_row_range(460, 960, 230, 10), (Range{2, 6}));
+  // Past the end: the range keeps its length and ends at the row count.
+  EXPECT_EQ(gallery_row_range(2000, 2500, 230, 10), (Range{6, 10}));
+  EXPECT_EQ(gallery_row_range(0, 500, 230, 3), (Range{0, 3}));
+  EXPECT_EQ(gallery_row_range(0, 500, 230, 0), (Range{0, 0}));
+}
+
+Rom make_rom(uint64_t id, std::string name) {
+  Rom r;
+  r.id = id;
+  r.name = std::move(name);
+  r.system = System::Snes;
+  r.region = "Europa";
+  r.file = fmt("{}__rom.sfc", id);
+  return r;
+}
+
+std::string png_bytes(uint32_t w, uint32_t h) {
+  Image img;
+  img.width = w;
+  img.height = h;
+  img.pixels.assign(static_cast<size_t>(w) * h * 4, 200);
+  auto png = encode_png(img);
+  return std::string(png->begin(), png->end());
+}
+
+struct Gallery {
+  test::TempDir dir{"gallery"};
+  test::UiHarness ui{ImVec2(600, 700)};
+  App app;
+  ActionList actions;
+
+  Gallery() { app.paths = make_data_paths(dir.path()); }
+  ~Gallery() {
+    app.gallery_textures.clear();
+    delete_released_textures();
+  }
+  std::function<void()> drawer() {
+    return [this] {
+      ui.window([&] {
+        const std::vector<uint64_t> ids = view_order(app, filter_roms(app));
+        gallery_view(app, ids, system_rom_count(app), actions);
+      });
+    };
+  }
+  bool has_text(std::string_view text) const {
+    for (const RecordedItem& i : ui.items())
+      if (i.label.find(text) != std::string::npos) return true;
+    return false;
+  }
+};
+
+TEST(GalleryView, ClickingATileSelectsItAndReturnsToTheList) {
+  Gallery g;
+  for (uint64_t id = 1; id <= 5; ++id)
+    g.app.db.roms.push_back(make_rom(id, fmt("Game {}", 6 - id)));
+  g.app.view_mode = ViewMode::Gallery;
+  g.app.selected = 3;
+  auto draw = g.drawer();
+  g.ui.frame(draw);
+  // 600 - 2 * window padding wide: 3 columns, tiles in name order.
+  const RecordedItem* first = g.ui.find("Game 1");
+  const RecordedItem* third = g.ui.find("Game 3");
+  const RecordedItem* fourth = g.ui.find("Game 4");
+  ASSERT_TRUE(first && third && fourth);
+  EXPECT_FLOAT_EQ(first->min.y, third->min.y);
+  EXPECT_GT(fourth->min.y, first->min.y);
+  EXPECT_FLOAT_EQ(fourth->min.x, first->min.x);
+  EXPECT_FLOAT_EQ(third->min.x - first->min.x, 2 * 172);
+
+  ASSERT_TRUE(g.ui.click("Game 2", draw));
+  EXPECT_EQ(g.actions, ActionList{Action::SelectRom{.rom_id = 4}});
+  EXPECT_EQ(g.app.view_mode, ViewMode::List);
+
+  // The selected tile reacts the same way.
+  g.actions.clear();
+  g.app.view_mode = ViewMode::Gallery;
+  ASSERT_TRUE(g.ui.click("Game 3", draw));
+  EXPECT_EQ(g.actions, ActionList{Action::SelectRom{.rom_id = 3}});
+  EXPECT_EQ(g.app.view_mode, ViewMode::List);
+}
+
+TEST(GalleryView, EmptyTexts) {
+  Gallery g;
+  g.ui.frame(g.drawer());
+  EXPECT_TRUE(g.has_text(tr("Noch keine ROMs in diesem System", "No ROMs for this system yet")));
+  g.app.db.roms.push_back(make_rom(1, "Game"));
+  g.app.search_query = "zzzzqqqq";
+  g.ui.frame(g.drawer());
+  EXPECT_TRUE(g.has_text(tr("Keine Treffer", "No matches")));
+  EXPECT_FALSE(g.has_text(tr("Noch keine ROMs", "No ROMs for")));
+}
+
+TEST(GalleryView, CoverTexturesFollowTheCoverFile) {
+  Gallery g;
+  std::filesystem::create_directories(g.app.paths.covers_dir);
+  test::write_text(g.app.paths.covers_dir / "1.png", png_bytes(400, 200));
+  Rom r = make_rom(1, "Game");
+  r.cover = "1.png";
+  g.app.db.roms.push_back(r);
+  g.ui.frame(g.drawer());
+  ASSERT_TRUE(g.app.gallery_textures.count(1));
+  EXPECT_EQ(g.app.gallery_textures[1].file, "1.png");
+  EXPECT_EQ(g.app.gallery_textures[1].texture->name(), "gal-1");
+  EXPECT_EQ(g.app.gallery_textures[1].texture->width(), 256u);
+  EXPECT_EQ(g.app.gallery_textures[1].texture->height(), 128u);
+  const size_t uploads = test::fake_textures().uploaded.size();
+
+  // The file deleted, the name unchanged: the cached texture stays, nothing is reloaded.
+  std::filesystem::remove(g.app.paths.covers_dir / "1.png");
+  g.ui.frame(g.drawer());
+  EXPECT_EQ(test::fake_textures().uploaded.size(), uploads);
+  ASSERT_TRUE(g.app.gallery_textures.count(1));
+
+  // A new cover name that cannot be read keeps the old texture; once there, it is loaded.
+  g.app.db.roms[0].cover = "1.jpg";
+  g.ui.frame(g.drawer());
+  EXPECT_EQ(g.app.gallery_textures[1].file, "1.png");
+  test::write_text(g.app.paths.covers_dir / "1.jpg", png_bytes(10, 20));
+  g.ui.frame(g.drawer());
+  EXPECT_EQ(g.app.gallery_textures[1].file, "1.jpg");
+  EXPECT_EQ(test::fake_textures().uploaded.size(), uploads + 1);
+
+  // No cover any more: the entry goes. A stored name with a folder in it is not read.
+  g.app.db.roms[0].cover.clear();
+  g.ui.frame(g.drawer());
+  EXPECT_FALSE(g.app.gallery_textures.count(1));
+  g.app.db.roms[0].cover = "../1.jpg";
+  test::write_text(g.app.paths.data_dir / "1.jpg", png_bytes(10, 20));
+  g.ui.frame(g.drawer());
+  EXPECT_FALSE(g.app.gallery_textures.count(1));
+}
+
+}  // namespace
+}  // namespace orvel

@@ -1,0 +1,308 @@
+#include "app/windows/emulator_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/app.h"
+#include "app/detail/fixture.h"
+#include "core/text.h"
+#include "helpers/temp_dir.h"
+#include "library/paths.h"
+#include "ui/harness.h"
+
+namespace orvel {
+namespace {
+
+namespace fs = std::filesystem;
+using test::LangGuard;
+
+// The manager's body in a window of its own, over a library in a temporary data folder.
+struct ManagerHarness {
+  test::UiHarness ui{ImVec2(1160, 1400)};
+  test::TempDir dir{"emu_manager"};
+  App app;
+  ActionList actions;
+  std::function<void()> draw = [this] {
+    ui.window([this] { emulator_manager_window(app, actions); });
+  };
+
+  ManagerHarness() {
+    app.paths = make_data_paths(dir / "RomDatenbank");
+    fs::create_directories(app.paths.emulators_dir);
+  }
+  // An emulator whose program file exists (unless `present` is false).
+  Emulator& add(uint64_t id, System system, std::string name, bool present = true) {
+    Emulator e;
+    e.id = id;
+    e.system = system;
+    e.name = std::move(name);
+    e.path = (dir / fmt("emu{}", id) / "run.exe").string();
+    if (present) test::write_text(e.path, "MZ");
+    app.db.emulators.push_back(std::move(e));
+    return app.db.emulators.back();
+  }
+  void frame() { ui.frame(draw); }
+  const RecordedItem* nth(std::string_view label, size_t n) const {
+    for (const RecordedItem& i : ui.items())
+      if (i.label == label && n-- == 0) return &i;
+    return nullptr;
+  }
+  size_t count(std::string_view label) const {
+    size_t n = 0;
+    for (const RecordedItem& i : ui.items()) n += i.label == label;
+    return n;
+  }
+  static ImVec2 centre(const RecordedItem& i) {
+    return ImVec2((i.min.x + i.max.x) * 0.5f, (i.min.y + i.max.y) * 0.5f);
+  }
+  // Clicks the n-th widget of that label and draws one more frame.
+  bool click(std::string_view label, size_t n = 0) {
+    const RecordedItem* item = nth(label, n);
+    if (!item) return false;
+    ui.click_at(centre(*item), draw);
+    frame();
+    return true;
+  }
+  Emulator& emu(uint64_t id) { return *find_emulator(app.db, id); }
+};
+
+TEST(EmulatorManager, CardButtonsQueueTheirActionsWithTheirIds) {
+  LangGuard german(false);
+  ManagerHarness h;
+  h.add(5, System::Snes, "First");
+  h.add(6, System::N64, "Other system");
+  h.add(7, System::Snes, "Second", /*present=*/false);
+  h.add(8, System::Snes, "Third");
+  h.frame();
+
+  EXPECT_TRUE(h.ui.find("First"));
+  EXPECT_FALSE(h.ui.find("Other system"));
+  EXPECT_EQ(h.count("Öffnen"), 3u);
+  // The ends leave out their move button: down on the first two, up on the last two.
+  EXPECT_EQ(h.count("Nach unten"), 2u);
+  EXPECT_EQ(h.count("Nach oben"), 2u);
+  EXPECT_LT(h.nth("Nach unten", 0)->min.y, h.nth("Nach oben", 0)->min.y);
+  EXPECT_GT(h.nth("Nach unten", 1)->min.y, h.nth("Nach oben", 0)->min.y - 1);
+  // Only the missing program offers relinking.
+  EXPECT_EQ(h.count("Neu verknüpfen …"), 1u);
+
+  ASSERT_TRUE(h.click("Emulator hinzufügen …"));
+  ASSERT_TRUE(h.click("Öffnen", 1));
+  ASSERT_TRUE(h.click("Nach oben", 0));   // the second card's
+  ASSERT_TRUE(h.click("Nach unten", 1));  // the second card's
+  ASSERT_TRUE(h.click("Neu verknüpfen …"));
+  ASSERT_TRUE(h.click("Symbol", 2));
+  ASSERT_TRUE(h.click("Aus der .exe laden"));
+  EXPECT_FALSE(h.ui.find("Aus Bilddatei …")) << "the menu closes after its item";
+  ASSERT_TRUE(h.click("Symbol", 0));
+  ASSERT_TRUE(h.click("Aus Bilddatei …"));
+  EXPECT_EQ(h.actions, (ActionList{Action::AddEmulator{System::Snes}, Action::StartEmulator{7},
+                                   Action::MoveEmulator{7, true}, Action::MoveEmulator{7, false},
+                                   Action::RelinkEmulator{7}, Action::LoadEmulatorIconFromExe{8},
+                                   Action::SetEmulatorIconFromImage{5}}));
+}
+
+TEST(EmulatorManager, RemoveAsksFirstAndSharesTheConfirmation) {
+  LangGuard german(false);
+  ManagerHarness h;
+  h.add(5, System::Snes, "First");
+  h.add(6, System::Snes, "Second");
+  h.app.confirm_delete = 99;  // a hack's confirmation in the detail panel
+  h.frame();
+  EXPECT_EQ(h.count("Emulator entfernen"), 2u);
+  ASSERT_TRUE(h.click("Emulator entfernen", 1));
+  EXPECT_EQ(h.app.confirm_delete, std::optional<uint64_t>(6));
+  EXPECT_TRUE(h.actions.empty());
+  EXPECT_EQ(h.count("Emulator entfernen"), 1u);
+  ASSERT_TRUE(h.click("Abbrechen"));
+  EXPECT_FALSE(h.app.confirm_delete);
+  ASSERT_TRUE(h.click("Emulator entfernen", 0));
+  ASSERT_TRUE(h.click("Entfernen"));
+  EXPECT_FALSE(h.app.confirm_delete);
+  EXPECT_EQ(h.actions, ActionList{Action::DeleteEmulator{5}});
+  EXPECT_TRUE(fs::exists(h.emu(5).path)) << "the widget removes nothing itself";
+}
+
+TEST(EmulatorManager, EditFormCopiesSavesAndCloses) {
+  LangGuard german(false);
+  ManagerHarness h;
+  Emulator& a = h.add(5, System::Snes, "First");
+  a.version = "1.2";
+  a.args = "-f {rom}";
+  a.notes = "note a";
+  h.add(6, System::Snes, "Second").notes = "note b";
+  h.frame();
+  EXPECT_FALSE(h.ui.find("##emu_name"));
+
+  ASSERT_TRUE(h.click("Bearbeiten", 1));
+  ASSERT_TRUE(h.app.emulator_edit);
+  EXPECT_EQ(h.app.emulator_edit->emulator_id, 6u);
+  EXPECT_EQ(h.app.emulator_edit->notes, "note b");
+  ASSERT_TRUE(h.ui.find("##emu_name"));
+
+  // Typing changes only the buffers.
+  h.app.emulator_edit->name = "typed";
+  ASSERT_TRUE(h.click("Bearbeiten", 0));  // moves the form, fresh copies
+  ASSERT_TRUE(h.app.emulator_edit);
+  EXPECT_EQ(h.app.emulator_edit->emulator_id, 5u);
+  EXPECT_EQ(h.app.emulator_edit->name, "First");
+  EXPECT_EQ(h.app.emulator_edit->args, "-f {rom}");
+  EXPECT_EQ(h.emu(6).name, "Second");
+
+  h.app.emulator_edit->args = "";
+  ASSERT_TRUE(h.click("Speichern"));
+  EXPECT_EQ(h.actions, (ActionList{Action::UpdateEmulator{5, "First", "1.2", "", "note a"}}));
+  EXPECT_TRUE(h.app.emulator_edit) << "the dispatcher closes the form";
+
+  ASSERT_TRUE(h.click("Abbrechen"));
+  EXPECT_FALSE(h.app.emulator_edit);
+}
+
+TEST(EmulatorManager, SystemPickerAndEmptyState) {
+  LangGuard german(false);
+  ManagerHarness h;
+  h.add(5, System::Snes, "First");
+  h.frame();
+  ASSERT_TRUE(h.click("Bearbeiten"));
+  ASSERT_TRUE(h.app.emulator_edit);
+  // The selected system's button still closes the form.
+  ASSERT_TRUE(h.click("SNES"));
+  EXPECT_EQ(h.app.emulator_system, System::Snes);
+  EXPECT_FALSE(h.app.emulator_edit);
+  EXPECT_FALSE(h.ui.find("Für dieses System ist noch kein Emulator hinterlegt."));
+
+  ASSERT_TRUE(h.click("PSP"));
+  EXPECT_EQ(h.app.emulator_system, System::Psp);
+  EXPECT_TRUE(h.ui.find("Für dieses System ist noch kein Emulator hinterlegt."));
+  EXPECT_FALSE(h.ui.find("Öffnen"));
+  ASSERT_TRUE(h.click("Emulator hinzufügen …"));
+  EXPECT_EQ(h.actions, ActionList{Action::AddEmulator{System::Psp}});
+}
+
+TEST(EmulatorManager, CardTextsFollowTheRecordAndTheDisk) {
+  LangGuard english(true);
+  ManagerHarness h;
+  Emulator& a = h.add(5, System::Snes, "Blank extras");
+  a.version = "   ";
+  a.notes = " \t ";
+  Emulator& b = h.add(6, System::Snes, "%s %n name");
+  b.version = " v2 ";
+  b.notes = " keep spaces ";
+  const std::string path = b.path;
+  h.frame();
+  EXPECT_TRUE(h.ui.find("Blank extras")) << "no version run joined to the name";
+  EXPECT_TRUE(h.ui.find("%s %n name v2 ")) << "version shown as stored";
+  EXPECT_TRUE(h.ui.find(" keep spaces "));
+  EXPECT_FALSE(h.ui.find(" \t "));
+  EXPECT_TRUE(h.ui.find(path));
+  EXPECT_FALSE(h.ui.find("Relink …"));
+
+  // The file check runs every frame: removing the program shows the notice at once.
+  fs::remove(path);
+  h.frame();
+  EXPECT_FALSE(h.ui.find(path));
+  EXPECT_EQ(h.count("Relink …"), 1u);
+}
+
+// An emulator with a cached 128 x 64 icon texture, so that the framing gesture applies.
+struct FramingHarness : ManagerHarness {
+  FramingHarness() {
+    Emulator& e = add(5, System::Snes, "Framed");
+    e.icon = "5.png";
+    const std::vector<uint8_t> rgba(128 * 64 * 4, 0xFF);
+    app.emulator_icons[5] = CachedTexture{"5.png", make_texture("emu-5", rgba, 128, 64)};
+    frame();
+  }
+  ImVec2 icon_centre() const { return centre(*ui.find("emu-icon-5")); }
+  bool saved() const { return fs::exists(app.paths.db_json); }
+};
+
+TEST(EmulatorIconFraming, WheelZoomsWithinLimitsAndSavesAtOnce) {
+  FramingHarness h;
+  ASSERT_TRUE(h.ui.find("emu-icon-5"));
+  h.ui.move_mouse(h.icon_centre());
+  h.frame();
+  EXPECT_FALSE(h.saved()) << "hovering writes nothing";
+
+  ImGui::GetIO().MouseWheel = 2;  // 100 points up
+  h.frame();
+  EXPECT_FLOAT_EQ(h.emu(5).icon_zoom, 1.15f);
+  EXPECT_TRUE(h.saved()) << "a wheel step is saved in its own frame";
+  EXPECT_FALSE(h.app.icon_adjusting);
+
+  for (int i = 0; i < 40; ++i) {
+    ImGui::GetIO().MouseWheel = 3;
+    h.frame();
+  }
+  EXPECT_FLOAT_EQ(h.emu(5).icon_zoom, 5.0f);
+  for (int i = 0; i < 80; ++i) {
+    ImGui::GetIO().MouseWheel = -3;
+    h.frame();
+  }
+  EXPECT_FLOAT_EQ(h.emu(5).icon_zoom, 1.0f);
+
+  // The wheel away from the icon changes nothing.
+  fs::remove(h.app.paths.db_json);
+  h.ui.move_mouse(ImVec2(1100, 1300));
+  ImGui::GetIO().MouseWheel = 2;
+  h.frame();
+  EXPECT_FLOAT_EQ(h.emu(5).icon_zoom, 1.0f);
+  EXPECT_FALSE(h.saved());
+}
+
+TEST(EmulatorIconFraming, DragClampsOffsetsAndSavesOnceWhenItEnds) {
+  FramingHarness h;
+  const ImVec2 c = h.icon_centre();
+  h.ui.move_mouse(c);
+  h.frame();
+  h.ui.set_mouse_down(true);
+  h.frame();
+  // 16 points right: the offsets move left by half their range.
+  h.ui.move_mouse(ImVec2(c.x + 16, c.y));
+  h.frame();
+  EXPECT_FLOAT_EQ(h.emu(5).icon_off_x, -0.5f);
+  EXPECT_EQ(h.app.icon_adjusting, std::optional<uint64_t>(5));
+  // Far beyond the edge, in both directions of y.
+  h.ui.move_mouse(ImVec2(c.x + 400, c.y - 400));
+  h.frame();
+  EXPECT_FLOAT_EQ(h.emu(5).icon_off_x, -1.0f);
+  EXPECT_FLOAT_EQ(h.emu(5).icon_off_y, 1.0f);
+  h.frame();  // held without movement
+  EXPECT_FALSE(h.saved()) << "nothing is written while the drag goes on";
+
+  h.ui.set_mouse_down(false);
+  h.frame();
+  EXPECT_TRUE(h.saved());
+  EXPECT_FALSE(h.app.icon_adjusting);
+  EXPECT_EQ(h.emu(5).icon_zoom, 1.0f);
+
+  fs::remove(h.app.paths.db_json);
+  h.frame();
+  h.frame();
+  EXPECT_FALSE(h.saved()) << "saved once";
+}
+
+TEST(EmulatorIconFraming, PlaceholderIgnoresTheGesture) {
+  ManagerHarness h;
+  h.add(5, System::Snes, "No icon");
+  h.frame();
+  const RecordedItem* icon = h.ui.find("emu-icon-5");
+  ASSERT_TRUE(icon);
+  h.ui.move_mouse(ManagerHarness::centre(*icon));
+  ImGui::GetIO().MouseWheel = 2;
+  h.frame();
+  h.ui.set_mouse_down(true);
+  h.frame();
+  h.ui.move_mouse(ImVec2(icon->max.x + 50, icon->max.y));
+  h.frame();
+  h.ui.set_mouse_down(false);
+  h.frame();
+  EXPECT_EQ(h.emu(5).icon_zoom, 1.0f);
+  EXPECT_EQ(h.emu(5).icon_off_x, 0.0f);
+  EXPECT_FALSE(h.app.icon_adjusting);
+  EXPECT_FALSE(fs::exists(h.app.paths.db_json));
+}
+
+}  // namespace
+}  // namespace orvel
