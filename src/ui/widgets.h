@@ -69,6 +69,8 @@ ImVec2 text_size(const RichText& text);  // toolkit units
 ImVec2 text_job_size(const TextJob& job);
 void draw_text(ImDrawList* dl, ImVec2 top_left, const RichText& text);
 void draw_text_job(ImDrawList* dl, ImVec2 top_left, const TextJob& job);
+// The text on one line, cut at `max_width` (toolkit units) with "…" when it is wider.
+void draw_text_cut(ImDrawList* dl, ImVec2 top_left, const RichText& text, float max_width);
 
 // A text (or job) as a widget of its own, at the layout cursor.
 Response label(const RichText& text);
@@ -115,6 +117,8 @@ Response region_badge(std::string_view region);
 
 // A heading row: the glyph at 16 points in accent, 7 points, the text in SemiBold 17.
 void section_heading(ImWchar code_point, std::string_view heading);
+// The size that heading row takes (toolkit units), for placing it in a row.
+ImVec2 section_heading_size(ImWchar code_point, std::string_view heading);
 
 // One row of a two-column table (between ImGui::BeginTable and EndTable): the label muted,
 // the value in the text colour.

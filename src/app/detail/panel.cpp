@@ -7,6 +7,7 @@
 
 #include "app/detail/attachments.h"
 #include "app/detail/cover.h"
+#include "app/detail/emulators.h"
 #include "app/detail/hacks.h"
 #include "app/detail/model.h"
 #include "app/detail/saves.h"
@@ -115,18 +116,9 @@ void detail_panel(App& app, const Rom& rom, ActionList& actions) {
   ImGui::PopID();
   add_space(18);
 
-  // emulator_header is drawn here once it exists.
-  add_space(6);
-  const std::vector<uint64_t> emulator_ids = emulator_ids_of(app.db, rom.system);
-  if (emulator_ids.empty()) {
-    wrapped_label(text_of(tr("Noch kein Emulator für dieses System. Oben rechts unter "
-                             "„Emulatoren“ verknüpfst du einen.",
-                             "No emulator for this system yet. Link one at the top right under "
-                             "“Emulators”."),
-                          12.5f, p.text_muted));
-  } else {
-    // emulator_start_row draws a start button per id of `emulator_ids` here once it exists.
-  }
+  ImGui::PushID("emulators");
+  emulator_section(app, rom, actions, emulator_ids_of(app.db, rom.system));
+  ImGui::PopID();
   add_space(18);
 
   ImGui::PushID("hacks");
