@@ -155,7 +155,7 @@ for variant in de-dark de-light en-dark en-light en-dark-2x de-dark-library en-l
         boxed=$(convert "$shot" -crop "$central" +repage -fuzz 1% -fill black +opaque "$box" \
           -fill white -opaque "$box" -format '%[fx:mean*w*h]' info:)
         xdotool mousemove --window "$window" 800 500
-        for _ in 1 2 3 4 5 6; do xdotool click --window "$window" 5; sleep 0.05; done
+        for _ in 1 2 3 4 5 6 7 8; do xdotool click --window "$window" 5; sleep 0.05; done
         sleep 1
         scrolled="$shots/detail-hacks-$lang-$theme.png"
         import -window "$window" "$scrolled"
@@ -197,4 +197,62 @@ for variant in de-dark de-light en-dark en-light en-dark-2x de-dark-library en-l
     app_pid=""
   }
 done
+# The detail panel's emulator start row: the ROM of tests/smoke/emulators-db.json with two
+# emulators of its system (and one of another), the first with its program and a teal icon,
+# the second with an orange icon and no program. Its list row is clicked and the panel scrolled
+# to the row; fails when the teal icon does not show or the orange one shows ungreyed.
+{
+  run="$work/emulators"
+  mkdir -p "$run/RomDatenbank/roms" "$run/RomDatenbank/emulatoren" "$run/Emus"
+  cp "$program" "$run/orvel"
+  cp "$here/emulators-db.json" "$run/RomDatenbank/db.json"
+  head -c 3146240 /dev/zero >"$run/RomDatenbank/roms/1__Super_Metroid.sfc"
+  printf '#!/bin/sh\nexit 0\n' >"$run/Emus/snes9x.sh"
+  chmod +x "$run/Emus/snes9x.sh"
+  convert -size 64x64 xc:"#20B0A0" "$run/RomDatenbank/emulatoren/11.png"
+  convert -size 64x64 xc:"#F07020" "$run/RomDatenbank/emulatoren/13.png"
+  xprop -root -remove RESOURCE_MANAGER
+  "$run/orvel" --lang de --theme dark >"$run/out.log" 2>&1 &
+  app_pid=$!
+  window=""
+  for _ in $(seq 150); do
+    window=$(xdotool search --onlyvisible --name '^Orvel$' 2>/dev/null | head -n1 || true)
+    [ -n "$window" ] && break
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [ -z "$window" ]; then
+    echo "FAIL emulators: the window never came up"
+    cat "$run/out.log"
+    status=1
+  else
+    sleep 1
+    xdotool mousemove --window "$window" 170 330 click 1
+    sleep 0.5
+    xdotool mousemove --window "$window" 800 500
+    for _ in 1 2 3; do xdotool click --window "$window" 5; sleep 0.05; done
+    sleep 1.5
+    shot="$shots/detail-emulators-de-dark.png"
+    import -window "$window" "$shot"
+    count() {
+      convert "$shot" -fuzz 3% -fill black +opaque "$1" -fill white -opaque "$1" \
+        -format '%[fx:mean*w*h]' info:
+    }
+    teal=$(count "#20B0A0")
+    orange=$(count "#F07020")
+    # One icon square covers 72 x 72 points.
+    if awk -v n="$teal" 'BEGIN { exit !(n < 3000) }'; then
+      echo "FAIL emulators: no icon of the present emulator ($teal px)"
+      status=1
+    elif awk -v n="$orange" 'BEGIN { exit !(n > 200) }'; then
+      echo "FAIL emulators: the missing emulator's icon is not greyed ($orange px)"
+      status=1
+    else
+      echo "ok emulators: $shot (icon $teal px, missing one at full colour $orange px)"
+    fi
+  fi
+  kill "$app_pid" 2>/dev/null || true
+  wait "$app_pid" 2>/dev/null || true
+  app_pid=""
+}
 exit $status
