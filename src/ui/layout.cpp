@@ -233,11 +233,7 @@ FieldEvent text_field(const char* id, std::string& text, float width_points,
 
 void last_item_tooltip(std::string_view text) {
   if (text.empty() || !ImGui::IsItemHovered()) return;
-  ImGui::BeginTooltip();
-  ImGui::PushTextWrapPos(px(360));
-  ImGui::TextUnformatted(text.data(), text.data() + text.size());
-  ImGui::PopTextWrapPos();
-  ImGui::EndTooltip();
+  show_tooltip(text);
 }
 
 void push_record_id(uint64_t id) {

@@ -26,14 +26,18 @@ void record(std::string_view label, const Response& r) {
 
 ImFont* font_of(const RichText& t) { return font(t.family, t.size); }
 
-// The toolkit's tooltip holding `text`, wrapped at 360 points.
-void tooltip_of(std::string_view text) {
+}  // namespace
+
+void show_tooltip(std::string_view text) {
+  if (g_recorder) g_recorder->push_back({"tooltip: " + std::string(text), {}, {}, 0});
   ImGui::BeginTooltip();
   ImGui::PushTextWrapPos(px(360));
   ImGui::TextUnformatted(text.data(), text.data() + text.size());
   ImGui::PopTextWrapPos();
   ImGui::EndTooltip();
 }
+
+namespace {
 
 // Adds an item of `size` at the cursor that reacts to hovering only.
 Response hover_item(ImGuiID id, ImVec2 size) {
@@ -203,7 +207,7 @@ void hover_text_over(ImVec2 min, ImVec2 max, std::string_view text) {
   if (!ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem) ||
       !ImGui::IsMouseHoveringRect(min, max))
     return;
-  tooltip_of(text);
+  show_tooltip(text);
 }
 
 Response elided_label(const RichText& t, float max_width) {
@@ -481,7 +485,7 @@ void gradient_mesh_part(ImDrawList* dl, const ImVec2 pos[4], const Color32 col[4
 
 void hover_tooltip(const Response& widget, std::string_view text) {
   if (!widget.hovered || text.empty()) return;
-  tooltip_of(text);
+  show_tooltip(text);
 }
 
 void set_item_recorder(std::vector<RecordedItem>* items) { g_recorder = items; }

@@ -172,12 +172,14 @@ void gradient_mesh_part(ImDrawList* dl, const ImVec2 pos[4], const Color32 col[4
 void outline_rect(ImDrawList* dl, ImVec2 min, ImVec2 max, float radius, float width, Color32 col,
                   bool inside);
 
+// The toolkit's tooltip with `text` (wrapped at 360 points), for this frame.
+void show_tooltip(std::string_view text);
 // While the widget is hovered, a tooltip with `text` (wrapped at 360 points).
 void hover_tooltip(const Response& widget, std::string_view text);
 
 // Test support: while a list is installed, every helper widget above appends its label (for a
 // text job, its runs' texts joined) and rectangle to it, so that a test can find a widget and
-// click it.
+// click it; a tooltip shown appends "tooltip: " and its text.
 struct RecordedItem {
   std::string label;
   ImVec2 min, max;
