@@ -284,8 +284,8 @@ TEST(ElidedText, KeepsWhatFitsAndCutsTheRestBeforeAnEllipsis) {
 
 TEST(ElidedLabel, ShowsTheWholeTextOnHoverOnlyWhenCut) {
   test::UiHarness ui;
-  const RichText long_text{"A very long name of a ROM hack that does not fit",
-                           FontFamily::Proportional, 15, {}};
+  const RichText long_text{
+      "A very long name of a ROM hack that does not fit", FontFamily::Proportional, 15, {}};
   const RichText short_text{"Short", FontFamily::Proportional, 15, {}};
   auto draw = [&] {
     ui.window([&] {

@@ -144,7 +144,8 @@ void category_combo(std::string& category_buf, const std::vector<std::string>& c
                         face.y + (ImGui::GetFrameHeight() - text_size(text).y) * 0.5f);
   if (!open) record_last_item(elided_text(text, inner));  // the face as shown
   if (draw_elided_text(dl, text_pos, text, inner) && !open)
-    hover_text_over(face, ImVec2(face.x + px(CATEGORY_FIELD_WIDTH), face.y + ImGui::GetFrameHeight()),
+    hover_text_over(face,
+                    ImVec2(face.x + px(CATEGORY_FIELD_WIDTH), face.y + ImGui::GetFrameHeight()),
                     category_buf);
   row.end();
 }

@@ -168,13 +168,11 @@ void windows(App& app, ActionList& actions) {
   if (app.show_dat) {
     bool open = true;
     const std::vector<DatSystemStat> stats = dat_system_stats(app);
-    floating_window(tr("ROMs verifizieren (No-Intro / Redump)", "Verify ROMs (No-Intro / Redump)"),
-                    "dat", 560, open,
-                    [&] {
-                      dat_window(actions, dat_window_figures(app, stats), stats,
-                                 app.dat_collections);
-                    },
-                    true);
+    floating_window(
+        tr("ROMs verifizieren (No-Intro / Redump)", "Verify ROMs (No-Intro / Redump)"), "dat", 560,
+        open,
+        [&] { dat_window(actions, dat_window_figures(app, stats), stats, app.dat_collections); },
+        true);
     if (!open) app.show_dat = false;
   }
 }

@@ -153,8 +153,8 @@ void filter_chips(const App& app, std::span<const std::string> tags, ActionList&
   const TextJob favourites = icon_text(glyph::STAR, tr("Favoriten", "Favourites"),
                                        app.favorites_only ? p.gold : p.text_muted);
   // A tag longer than the strip ends in "…" on its chip and shows whole as the hover text.
-  const float tag_room = std::max(1.0f, ImGui::GetContentRegionAvail().x -
-                                            button_size(text_job(RichText{})).x);
+  const float tag_room =
+      std::max(1.0f, ImGui::GetContentRegionAvail().x - button_size(text_job(RichText{})).x);
   auto tag_job = [&](const std::string& tag) {
     RichText text{tag, FontFamily::Proportional, 12.5f, p.text};
     text.text = elided_text(text, tag_room);

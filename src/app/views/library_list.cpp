@@ -324,8 +324,8 @@ void list_row_title(const Rom& rom, float max_width) {
   const RichText name{rom.name, FontFamily::Proportional, NAME_SIZE, p.text};
   const float spacing = rom.favorite ? TITLE_SPACING : 0.0f;
   const float room = max_width - text_job_size(job).x - px(spacing);
-  job.runs.push_back({RichText{elided_text(name, room), name.family, name.size, name.color},
-                      spacing});
+  job.runs.push_back(
+      {RichText{elided_text(name, room), name.family, name.size, name.color}, spacing});
   const Response r = label(job);
   if (job.runs.back().text.text.size() != rom.name.size()) hover_text_over(r.min, r.max, rom.name);
 }

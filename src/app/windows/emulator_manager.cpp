@@ -88,16 +88,18 @@ void icon_square(const Emulator& copy, const Texture* texture, App& app) {
 // script that starts the emulator.
 std::string emulator_program_hint() {
 #ifdef _WIN32
-  return tr("Verweise auf die .exe. Der Name kommt aus dem übergeordneten Ordner (dort steht "
-            "meist die Versionsnummer); das Symbol wird aus der .exe gezogen.",
-            "References to the .exe. The name comes from the parent folder (usually holding the "
-            "version number); the icon is taken from the .exe.");
+  return tr(
+      "Verweise auf die .exe. Der Name kommt aus dem übergeordneten Ordner (dort steht "
+      "meist die Versionsnummer); das Symbol wird aus der .exe gezogen.",
+      "References to the .exe. The name comes from the parent folder (usually holding the "
+      "version number); the icon is taken from the .exe.");
 #else
-  return tr("Verweise auf das Programm oder Skript, das den Emulator startet. Der Name kommt aus "
-            "dem übergeordneten Ordner (dort steht meist die Versionsnummer); ein Symbol setzt "
-            "du unter „Symbol“.",
-            "References to the program or script that starts the emulator. The name comes from "
-            "the parent folder (usually holding the version number); set an icon under “Icon”.");
+  return tr(
+      "Verweise auf das Programm oder Skript, das den Emulator startet. Der Name kommt aus "
+      "dem übergeordneten Ordner (dort steht meist die Versionsnummer); ein Symbol setzt "
+      "du unter „Symbol“.",
+      "References to the program or script that starts the emulator. The name comes from "
+      "the parent folder (usually holding the version number); set an icon under “Icon”.");
 #endif
 }
 
@@ -316,8 +318,8 @@ void emulator_list(const Emulator& copy, const Texture* texture, App& app, bool 
   ImGui::BeginGroup();
   emulator_name_path(copy.name, copy.version, text_room);
   if (file_present) {
-    const Response r = label(text_of(elided_text(text_of(copy.path, 11, p.text_muted), text_room),
-                                     11, p.text_muted));
+    const Response r = label(
+        text_of(elided_text(text_of(copy.path, 11, p.text_muted), text_room), 11, p.text_muted));
     hover_tooltip(r, copy.path);
   } else {
     emulator_missing_row(actions, copy.id);

@@ -113,7 +113,8 @@ TEST(GalleryView, ALongNameIsTheHoverTextOfItsTile) {
   g.app.view_mode = ViewMode::Gallery;
   auto draw = g.drawer();
   g.ui.frame(draw);
-  for (const auto& [name, shown] : {std::pair{long_name, true}, std::pair{std::string("Short"), false}}) {
+  for (const auto& [name, shown] :
+       {std::pair{long_name, true}, std::pair{std::string("Short"), false}}) {
     const RecordedItem* tile = g.ui.find(name);
     ASSERT_NE(tile, nullptr) << name;
     g.ui.move_mouse(ImVec2((tile->min.x + tile->max.x) * 0.5f, (tile->min.y + tile->max.y) * 0.5f));

@@ -136,8 +136,9 @@ TEST(StatusBar, IconAndColourFollowTheErrorFlag) {
 
 TEST(StatusBar, ALongTextEndsInAnEllipsisAndShowsWholeOnHover) {
   test::UiHarness ui(ImVec2(400, 100));
-  const std::string text = "Die Datenbank (db.json) ist beschädigt (Zeile 1, Spalte 3). Sie wurde "
-                           "als db.defekt-1767000000.json gesichert; Orvel startet leer.";
+  const std::string text =
+      "Die Datenbank (db.json) ist beschädigt (Zeile 1, Spalte 3). Sie wurde "
+      "als db.defekt-1767000000.json gesichert; Orvel startet leer.";
   auto draw = [&] { ui.window([&] { status_bar(text, true); }); };
   ui.frame(draw);
   const RecordedItem* line = nullptr;

@@ -138,8 +138,8 @@ TEST(DatWindow, ButtonsQueueTheirActions) {
 TEST(DatWindow, LongCollectionTextsStopBeforeTheRemoveButton) {
   LangGuard german(false);
   DatHarness h;
-  h.app.dat_collections.push_back(
-      DatCollection{.file = std::string(200, 'f') + ".dat", .name = std::string(200, 'N'), .count = 3});
+  h.app.dat_collections.push_back(DatCollection{
+      .file = std::string(200, 'f') + ".dat", .name = std::string(200, 'N'), .count = 3});
   h.ui.frame(h.draw);
   const RecordedItem* remove = h.containing("Entfernen");
   const RecordedItem* name = h.containing("NNNN");

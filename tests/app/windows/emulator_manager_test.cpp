@@ -223,8 +223,8 @@ TEST(EmulatorManager, LinuxTextsNameAProgramNotAnExe) {
     bool hint = false;
     for (const RecordedItem& i : h.ui.items()) {
       EXPECT_EQ(i.label.find(".exe"), std::string::npos) << i.label;
-      hint |= i.label.find(english ? "program or script" : "Programm oder Skript") !=
-              std::string::npos;
+      hint |=
+          i.label.find(english ? "program or script" : "Programm oder Skript") != std::string::npos;
     }
     EXPECT_TRUE(hint);
     EXPECT_NE(h.ui.find(english ? "tooltip: Only the entry goes – the program stays."
