@@ -71,6 +71,10 @@ App create_app(const StartContext& ctx) {
   create_data_folders(app.paths);
   std::error_code ec;
 
+  // The language depends only on the command line and the system, and the load warning is
+  // made in it: fix it before the library is read.
+  lang_english = choose_english(ctx.args, ctx.ui_language_german);
+
   LoadResult loaded = load_database(app.paths);
   app.db = std::move(loaded.db);
 
@@ -79,8 +83,6 @@ App create_app(const StartContext& ctx) {
   if (owner.empty()) owner = ".";
   std::filesystem::remove(owner / "Quillmend.new.exe", ec);
   std::filesystem::remove(owner / "Quillmend.old.exe", ec);
-
-  lang_english = choose_english(ctx.args, ctx.ui_language_german);
 
   const ThemeChoice theme = choose_theme(ctx.args, app.db.settings);
   if (theme == ThemeChoice::FollowSystem) {

@@ -217,23 +217,23 @@ FieldEvent text_field(const char* id, std::string& text, float width_points,
                       std::string_view hint) {
   ImGui::SetNextItemWidth(px(width_points));
   FieldEvent e;
-  const std::string h(hint);
+  // A hint wider than the field is shortened; the whole hint shows while the pointer is over
+  // the empty field.
+  const float inner = px(width_points) - ImGui::GetStyle().FramePadding.x * 2;
+  const std::string h = elided_text(hint, ImGui::GetFont(), ImGui::GetFontSize(), inner);
   e.changed = edit_text(id, text, [&] {
     return h.empty() ? ImGui::InputText(id, &text) : ImGui::InputTextWithHint(id, h.c_str(), &text);
   });
   e.deactivated = ImGui::IsItemDeactivated();
   e.enter = e.deactivated && enter_pressed();
   record_last_item(id);
+  if (text.empty() && h.size() != hint.size()) last_item_tooltip(hint);
   return e;
 }
 
 void last_item_tooltip(std::string_view text) {
   if (text.empty() || !ImGui::IsItemHovered()) return;
-  ImGui::BeginTooltip();
-  ImGui::PushTextWrapPos(px(360));
-  ImGui::TextUnformatted(text.data(), text.data() + text.size());
-  ImGui::PopTextWrapPos();
-  ImGui::EndTooltip();
+  show_tooltip(text);
 }
 
 void push_record_id(uint64_t id) {

@@ -1,5 +1,10 @@
 #include "ui/panels.h"
 
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cmath>
+
 #include "ui/scale.h"
 
 namespace orvel {
@@ -22,6 +27,30 @@ void end_panel() {
   ImGui::End();
   ImGui::PopStyleColor();
   ImGui::PopStyleVar(3);
+}
+
+void fit_window_height(const char* name) {
+  ImGuiWindow* w = ImGui::FindWindowByName(name);
+  if (!w) return;  // never opened: the toolkit fits it as it appears
+  ImGuiStorage& st = w->StateStorage;
+  const ImGuiID fitted_key = ImHashStr("##fitted_height");
+  const ImGuiID by_hand_key = ImHashStr("##height_by_hand");
+  if (!w->WasActive) {  // opening again
+    st.SetFloat(fitted_key, 0.0f);
+    st.SetBool(by_hand_key, false);
+    return;
+  }
+  const float fitted = st.GetFloat(fitted_key, 0.0f);
+  if (fitted > 0.0f && std::fabs(w->SizeFull.y - fitted) > 0.5f) st.SetBool(by_hand_key, true);
+  if (st.GetBool(by_hand_key, false)) return;
+  // The toolkit's fitting size keeps within the screen (less its safe-area margin).
+  const float height = ImGui::CalcWindowNextAutoFitSize(w).y;
+  ImGui::SetNextWindowSize(ImVec2(w->SizeFull.x, height));
+  st.SetFloat(fitted_key, height);
+  const ImGuiViewport* vp = ImGui::GetMainViewport();
+  const float bottom = vp->Pos.y + vp->Size.y - ImGui::GetStyle().DisplaySafeAreaPadding.y;
+  if (w->Pos.y + height > bottom)
+    ImGui::SetNextWindowPos(ImVec2(w->Pos.x, std::max(vp->Pos.y, bottom - height)));
 }
 
 }  // namespace orvel

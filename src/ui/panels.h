@@ -14,4 +14,10 @@ void begin_panel(const char* id, ImVec2 min, ImVec2 max, Color32 fill, float mar
                  float margin_y);
 void end_panel();
 
+// Call before ImGui::Begin of the floating window `name`. While the window is open and its
+// height has not been changed by hand, its height follows its content (as measured in the
+// last frame) within the screen, and it moves up where it would pass the screen's bottom edge.
+// Opening it again starts over.
+void fit_window_height(const char* name);
+
 }  // namespace orvel

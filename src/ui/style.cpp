@@ -128,9 +128,10 @@ void build_style(bool dark, ImGuiStyle& style) {
   set(ImGuiCol_Separator, p.border);
   set(ImGuiCol_SeparatorHovered, p.accent);
   set(ImGuiCol_SeparatorActive, p.accent);
-  set(ImGuiCol_ResizeGrip, Color32{});
-  set(ImGuiCol_ResizeGripHovered, hovered.fg);
-  set(ImGuiCol_ResizeGripActive, pressed.fg);
+  // The grip in the theme's own colours: a quiet border mark, the accent under the pointer.
+  set(ImGuiCol_ResizeGrip, p.border);
+  set(ImGuiCol_ResizeGripHovered, p.accent.scaled(0.67f));
+  set(ImGuiCol_ResizeGripActive, p.accent);
   set(ImGuiCol_Tab, rest.bg_fill);
   set(ImGuiCol_TabHovered, hovered.bg_fill);
   set(ImGuiCol_TabActive, p.surface);

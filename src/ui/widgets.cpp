@@ -26,6 +26,19 @@ void record(std::string_view label, const Response& r) {
 
 ImFont* font_of(const RichText& t) { return font(t.family, t.size); }
 
+}  // namespace
+
+void show_tooltip(std::string_view text) {
+  if (g_recorder) g_recorder->push_back({"tooltip: " + std::string(text), {}, {}, 0});
+  ImGui::BeginTooltip();
+  ImGui::PushTextWrapPos(px(360));
+  ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  ImGui::PopTextWrapPos();
+  ImGui::EndTooltip();
+}
+
+namespace {
+
 // Adds an item of `size` at the cursor that reacts to hovering only.
 Response hover_item(ImGuiID id, ImVec2 size) {
   ImGuiWindow* window = ImGui::GetCurrentWindow();
@@ -168,6 +181,63 @@ Response wrapped_label(const RichText& t, float wrap_width) {
   if (f && !t.text.empty())
     window->DrawList->AddText(f, px(t.size), pos, to_imgui(t.color), b, e, wrap);
   return resp;
+}
+
+std::string elided_text(std::string_view text, ImFont* f, float font_size, float max_width) {
+  auto width = [&](std::string_view v) {
+    // An empty view may have no data, which the toolkit would read as a C string.
+    if (!f || v.empty()) return 0.0f;
+    return f->CalcTextSizeA(font_size, FLT_MAX, 0.0f, v.data(), v.data() + v.size()).x;
+  };
+  if (width(text) <= max_width) return std::string(text);
+  static constexpr std::string_view ELLIPSIS = "…";
+  const float room = max_width - width(ELLIPSIS);
+  // The longest run of whole characters that fits before the ellipsis: widths only grow with
+  // the length, so the cut is found by halving over the character starts.
+  std::vector<size_t> starts;
+  for (size_t i = 0; i < text.size(); ++i)
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) starts.push_back(i);
+  starts.push_back(text.size());
+  size_t lo = 0, hi = starts.size() - 1;  // the empty prefix always "fits"; the whole does not
+  while (hi - lo > 1) {
+    const size_t mid = lo + (hi - lo) / 2;
+    if (width(text.substr(0, starts[mid])) <= room)
+      lo = mid;
+    else
+      hi = mid;
+  }
+  std::string out(text.substr(0, starts[lo]));
+  while (!out.empty() && (out.back() == ' ' || out.back() == '\t')) out.pop_back();
+  out += ELLIPSIS;
+  return out;
+}
+
+std::string elided_text(const RichText& t, float max_width) {
+  return elided_text(t.text, font_of(t), px(t.size), max_width);
+}
+
+bool draw_elided_text(ImDrawList* dl, ImVec2 pos, const RichText& t, float max_width) {
+  RichText shown = t;
+  shown.text = elided_text(t, max_width);
+  const bool cut = shown.text.size() != t.text.size();
+  draw_text(dl, pos, shown);
+  return cut;
+}
+
+void hover_text_over(ImVec2 min, ImVec2 max, std::string_view text) {
+  if (text.empty()) return;
+  if (!ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem) ||
+      !ImGui::IsMouseHoveringRect(min, max))
+    return;
+  show_tooltip(text);
+}
+
+Response elided_label(const RichText& t, float max_width) {
+  RichText shown = t;
+  shown.text = elided_text(t, max_width);
+  const Response r = label(shown);
+  if (shown.text.size() != t.text.size()) hover_text_over(r.min, r.max, t.text);
+  return r;
 }
 
 Response centred_label(const RichText& t, float width) {
@@ -347,7 +417,8 @@ void info_row(std::string_view label_text, std::string_view value) {
     ImGui::TableNextColumn();
     label(RichText{std::string(label_text), FontFamily::Proportional, 15.0f, p.text_muted});
     ImGui::TableNextColumn();
-    label(RichText{std::string(value), FontFamily::Proportional, 15.0f, p.text});
+    elided_label(RichText{std::string(value), FontFamily::Proportional, 15.0f, p.text},
+                 ImGui::GetContentRegionAvail().x);
   } else {
     label(RichText{std::string(label_text), FontFamily::Proportional, 15.0f, p.text_muted});
     ImGui::SameLine();
@@ -447,11 +518,7 @@ void gradient_mesh_part(ImDrawList* dl, const ImVec2 pos[4], const Color32 col[4
 
 void hover_tooltip(const Response& widget, std::string_view text) {
   if (!widget.hovered || text.empty()) return;
-  ImGui::BeginTooltip();
-  ImGui::PushTextWrapPos(px(360));
-  ImGui::TextUnformatted(text.data(), text.data() + text.size());
-  ImGui::PopTextWrapPos();
-  ImGui::EndTooltip();
+  show_tooltip(text);
 }
 
 void set_item_recorder(std::vector<RecordedItem>* items) { g_recorder = items; }

@@ -78,6 +78,23 @@ Response label(const TextJob& job);
 // A text wrapped at `wrap_width` points (the available width when 0).
 Response wrapped_label(const RichText& text, float wrap_width = 0.0f);
 
+// The text shortened at its end with "…" so that it is at most `max_width` toolkit units wide;
+// the text unchanged when it fits. Cuts fall between whole UTF-8 characters, and blanks before
+// the "…" are dropped. When not even "…" fits, "…" alone.
+std::string elided_text(const RichText& text, float max_width);
+// The same for a text drawn in `font` at `font_size` pixels.
+std::string elided_text(std::string_view text, ImFont* font, float font_size, float max_width);
+
+// A one-line label at most `max_width` toolkit units wide. A text that does not fit is shown
+// shortened with "…" and, while the pointer is over it (also inside a clickable frame), the
+// whole text is its hover text. The response's rectangle is that of the shown text.
+Response elided_label(const RichText& text, float max_width);
+// Draws the text (shortened as above) at `top_left` without adding a widget; returns whether
+// it had to be shortened.
+bool draw_elided_text(ImDrawList* dl, ImVec2 top_left, const RichText& text, float max_width);
+// The whole text as hover text while the pointer is over min..max in the current window.
+void hover_text_over(ImVec2 min, ImVec2 max, std::string_view text);
+
 // A text centred in a column `width` toolkit units wide starting at the cursor (the available
 // width when 0); a text wider than that is wrapped and each line centred.
 Response centred_label(const RichText& text, float width = 0.0f);
@@ -159,12 +176,14 @@ void gradient_mesh_part(ImDrawList* dl, const ImVec2 pos[4], const Color32 col[4
 void outline_rect(ImDrawList* dl, ImVec2 min, ImVec2 max, float radius, float width, Color32 col,
                   bool inside);
 
+// The toolkit's tooltip with `text` (wrapped at 360 points), for this frame.
+void show_tooltip(std::string_view text);
 // While the widget is hovered, a tooltip with `text` (wrapped at 360 points).
 void hover_tooltip(const Response& widget, std::string_view text);
 
 // Test support: while a list is installed, every helper widget above appends its label (for a
 // text job, its runs' texts joined) and rectangle to it, so that a test can find a widget and
-// click it.
+// click it; a tooltip shown appends "tooltip: " and its text.
 struct RecordedItem {
   std::string label;
   ImVec2 min, max;

@@ -196,6 +196,32 @@ TEST_F(StartFixture, DamagedLibraryStartsWithTheWarningAsError) {
   EXPECT_FALSE(app.status.empty());
 }
 
+// The warning is made while the library loads, so it must come out in the language of the run
+// whichever way that language was chosen.
+TEST_F(StartFixture, DamagedLibraryWarningSpeaksTheLanguageOfTheRun) {
+  struct Case {
+    std::vector<std::string> options;
+    bool system_german;
+    std::string_view starts;
+  };
+  const Case cases[] = {
+      {{"--lang", "en"}, true, "The database (db.json) is damaged"},
+      {{}, false, "The database (db.json) is damaged"},
+      {{"--lang", "de"}, false, "Die Datenbank (db.json) ist beschädigt"},
+      {{}, true, "Die Datenbank (db.json) ist beschädigt"},
+  };
+  for (const Case& c : cases) {
+    test::write_text(data() / "db.json", "{ not json");
+    StartContext run = ctx;
+    run.args.insert(run.args.end(), c.options.begin(), c.options.end());
+    run.ui_language_german = c.system_german;
+    lang_english = !c.system_german;  // whatever an earlier start left
+    App app = create_app(run);
+    EXPECT_TRUE(app.status.starts_with(c.starts)) << app.status;
+    EXPECT_TRUE(app.status_is_error);
+  }
+}
+
 TEST(SetStatus, ReplacesTextAndFlag) {
   App app;
   set_status(app, "Kaputt", true);

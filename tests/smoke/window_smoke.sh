@@ -255,4 +255,161 @@ done
   wait "$app_pid" 2>/dev/null || true
   app_pid=""
 }
+
+# --- Long texts, narrow windows, floating windows and the start-up warning --------------------
+# A library of long names (tests/smoke/layout-db.json), in English dark and German light:
+#   layout-*: the detail panel of a long-named ROM at the default size (title and category end
+#     in "…" beside their edit buttons; list rows and filter chips end in "…");
+#   reselect-*: another ROM chosen after scrolling the panel down opens at its top (its top
+#     band matches a fresh opening of that ROM);
+#   category-*: the category editor of a category named with "##", the drop-down open;
+#   min-*, min-info-*: the window at its minimum 860 x 560, at the panel's top and scrolled to
+#     the info grid; nothing may be drawn in the last columns before the panel's right edge;
+#   emulators-*, dat-*: the two windows as they open, holding three emulators / one DAT;
+#   damaged-en-*: a damaged db.json under --lang en, whose warning is English.
+layout_variants="en-dark de-light"
+start_layout_run() {  # run-folder lang theme [damaged]
+  local run=$1
+  mkdir -p "$run/RomDatenbank/roms" "$run/RomDatenbank/dats"
+  cp "$program" "$run/orvel"
+  if [ -n "${4:-}" ]; then
+    printf '{ "roms": [ not json' >"$run/RomDatenbank/db.json"
+  else
+    cp "$here/layout-db.json" "$run/RomDatenbank/db.json"
+    printf '%s\n' '<?xml version="1.0"?><datafile><header><name>Nintendo - Super Nintendo' \
+      'Entertainment System (a collection with a long name)</name></header><game' \
+      'name="Super Metroid (Japan, USA) (En,Ja)"><rom name="a.sfc" crc="D63ED5F8"/></game>' \
+      '</datafile>' >"$run/RomDatenbank/dats/snes.dat"
+  fi
+  "$run/orvel" --lang "$2" --theme "$3" >"$run/out.log" 2>&1 &
+  app_pid=$!
+  window=""
+  for _ in $(seq 150); do
+    window=$(xdotool search --onlyvisible --name '^Orvel$' 2>/dev/null | head -n1 || true)
+    [ -n "$window" ] && break
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [ -z "$window" ]; then
+    echo "FAIL layout $2-$3: the window never came up"
+    cat "$run/out.log"
+    status=1
+    return 1
+  fi
+  sleep 1
+}
+stop_layout_run() {
+  kill "$app_pid" 2>/dev/null || true
+  wait "$app_pid" 2>/dev/null || true
+  app_pid=""
+}
+# Pixels of a colour in a column band of a picture.
+pixels_of() {  # picture colour geometry
+  convert "$1" -crop "$3" +repage -fuzz 6% -fill black +opaque "$2" -fill white -opaque "$2" \
+    -format '%[fx:mean*w*h]' info:
+}
+scroll_down() {  # clicks
+  xdotool mousemove --window "$window" 600 450
+  for _ in $(seq "$1"); do xdotool click --window "$window" 5; sleep 0.05; done
+  sleep 0.8
+}
+for variant in $layout_variants; do
+  IFS=- read -r lang theme <<<"$variant"
+  xprop -root -remove RESOURCE_MANAGER
+  if [ "$theme" = dark ]; then strong="#E8E3D8"; else strong="#3D352A"; fi
+  # Rows of the list (A–Z): "A Link to the Past", then the long-named ROM.
+  short_row="170 381"
+  long_row="170 440"
+
+  run="$work/layout-$variant"
+  start_layout_run "$run" "$lang" "$theme" || continue
+  xdotool mousemove --window "$window" $short_row click 1
+  sleep 0.8
+  import -window "$window" "$run/fresh.png"
+  xdotool mousemove --window "$window" $long_row click 1
+  sleep 0.8
+  xdotool mousemove --window "$window" 800 600
+  sleep 0.5
+  import -window "$window" "$shots/layout-$lang-$theme.png"
+  scroll_down 6
+  xdotool mousemove --window "$window" $short_row click 1
+  sleep 0.8
+  import -window "$window" "$shots/reselect-$lang-$theme.png"
+  band="780x60+360+150"  # the title row of the detail panel
+  convert "$run/fresh.png" -crop "$band" +repage "$run/fresh-top.png"
+  convert "$shots/reselect-$lang-$theme.png" -crop "$band" +repage "$run/reselect-top.png"
+  moved=$(compare -metric AE -fuzz 2% "$run/fresh-top.png" "$run/reselect-top.png" null: 2>&1 || true)
+  moved=$(awk -v n="$moved" 'BEGIN { printf "%d", n + 0 }')
+  if [ "$moved" -gt 300 ]; then
+    echo "FAIL layout $variant: the newly chosen ROM did not open at its top ($moved px differ)"
+    status=1
+  else
+    echo "ok layout $variant: $shots/layout-$lang-$theme.png, reselect at the top ($moved px)"
+  fi
+  # The category row's edit button, then the drop-down.
+  if [ "$lang" = en ]; then xdotool mousemove --window "$window" 511 214 click 1; else
+    xdotool mousemove --window "$window" 511 214 click 1; fi
+  sleep 0.6
+  xdotool mousemove --window "$window" 640 225 click 1
+  sleep 0.8
+  import -window "$window" "$shots/category-$lang-$theme.png"
+  stop_layout_run
+
+  # The smallest window.
+  start_layout_run "$run-min" "$lang" "$theme" || continue
+  xdotool windowsize "$window" 860 560
+  sleep 0.8
+  xdotool mousemove --window "$window" $long_row click 1
+  sleep 0.8
+  xdotool mousemove --window "$window" 200 520
+  sleep 0.5
+  import -window "$window" "$shots/min-$lang-$theme.png"
+  scroll_down 7
+  xdotool mousemove --window "$window" 200 520
+  sleep 0.5
+  import -window "$window" "$shots/min-info-$lang-$theme.png"
+  size=$(identify -format %wx%h "$shots/min-$lang-$theme.png")
+  # The panel's content ends at 860 - 20 (margin) - 14 (scroll bar) = 826. A title or value cut
+  # there leaves text in the strong colour in columns 822 to 825; the buttons that stand flush
+  # at the edge show only their fill there, and shortened texts end in "…" before them.
+  edge="4x340+822+165"
+  top_edge=$(pixels_of "$shots/min-$lang-$theme.png" "$strong" "$edge")
+  info_edge=$(pixels_of "$shots/min-info-$lang-$theme.png" "$strong" "$edge")
+  if [ "$size" != 860x560 ]; then
+    echo "FAIL layout $variant: the window is $size, not 860x560"
+    status=1
+  elif awk -v a="$top_edge" -v b="$info_edge" 'BEGIN { exit !(a > 0 || b > 0) }'; then
+    echo "FAIL layout $variant: drawn at the panel's right edge at 860x560 ($top_edge / $info_edge px)"
+    status=1
+  else
+    echo "ok layout $variant: $shots/min-$lang-$theme.png, $shots/min-info-$lang-$theme.png (edge clear)"
+  fi
+  stop_layout_run
+
+  # The two floating windows as they open.
+  start_layout_run "$run-emu" "$lang" "$theme" || continue
+  xdotool mousemove --window "$window" 965 71 click 1
+  sleep 1
+  import -window "$window" "$shots/emulators-$lang-$theme.png"
+  stop_layout_run
+  start_layout_run "$run-dat" "$lang" "$theme" || continue
+  xdotool mousemove --window "$window" 858 71 click 1
+  sleep 0.6
+  xdotool mousemove --window "$window" 914 331 click 1
+  sleep 1
+  import -window "$window" "$shots/dat-$lang-$theme.png"
+  stop_layout_run
+  echo "ok layout $variant: $shots/category-$lang-$theme.png, $shots/emulators-$lang-$theme.png, $shots/dat-$lang-$theme.png"
+done
+for theme in dark light; do
+  start_layout_run "$work/damaged-$theme" en "$theme" damaged || continue
+  import -window "$window" "$shots/damaged-en-$theme.png"
+  stop_layout_run
+  if ls "$work/damaged-$theme/RomDatenbank"/db.defekt-*.json >/dev/null 2>&1; then
+    echo "ok layout damaged-en-$theme: $shots/damaged-en-$theme.png"
+  else
+    echo "FAIL layout damaged-en-$theme: the damaged db.json was not kept aside"
+    status=1
+  fi
+done
 exit $status

@@ -124,6 +124,15 @@ TEST(BuildStyle, SpacingRadiiAndColoursOfEachLook) {
               to_imgui(widget_visuals(dark, WidgetState::Pressed).bg_fill));
     EXPECT_EQ(col(ImGuiCol_TextSelectedBg), to_imgui(p.selection_fill));
     EXPECT_EQ(col(ImGuiCol_MenuBarBg), to_imgui(p.panel));
+    // The window grip is drawn in the theme's colours in every state, never black or white.
+    for (ImGuiCol grip :
+         {ImGuiCol_ResizeGrip, ImGuiCol_ResizeGripHovered, ImGuiCol_ResizeGripActive}) {
+      const ImVec4 c = s.Colors[grip];
+      EXPECT_GT(c.w, 0.0f) << grip;
+      EXPECT_FALSE(c.x == c.y && c.y == c.z) << grip << " is grey, black or white";
+    }
+    EXPECT_EQ(col(ImGuiCol_ResizeGrip), to_imgui(p.border));
+    EXPECT_EQ(col(ImGuiCol_ResizeGripActive), to_imgui(p.accent));
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/image.h"
 #include "core/text.h"
+#include "core/unicode.h"
 #include "ui/glyphs.h"
 #include "ui/harness.h"
 #include "ui/style.h"
@@ -241,6 +242,75 @@ TEST(Buttons, LabelKeepsTheTextColourWhenHoveredOrPressed) {
   ui.frame(draw);
   EXPECT_TRUE(found_text_colour);
   dark_theme = false;
+}
+
+TEST(ElidedText, KeepsWhatFitsAndCutsTheRestBeforeAnEllipsis) {
+  test::UiHarness ui;
+  ui.frame([&] {
+    const RichText sample{"Super Metroid (Japan, USA)", FontFamily::Proportional, 15, {}};
+    const float whole = text_size(sample).x;
+    auto shown = [&](std::string text, float width) {
+      RichText t = sample;
+      t.text = std::move(text);
+      return elided_text(t, width);
+    };
+    auto width_of = [&](const std::string& text) {
+      RichText t = sample;
+      t.text = text;
+      return text_size(t).x;
+    };
+    EXPECT_EQ(shown(sample.text, whole), sample.text);  // exactly as wide: unchanged
+    EXPECT_EQ(shown("", 0), "");
+
+    const std::string cut = shown(sample.text, whole * 0.6f);
+    EXPECT_TRUE(cut.ends_with("…")) << cut;
+    EXPECT_LE(width_of(cut), whole * 0.6f);
+    EXPECT_TRUE(sample.text.starts_with(cut.substr(0, cut.size() - 3)));
+    // The longest cut that fits: one more character would not.
+    const std::string kept = cut.substr(0, cut.size() - 3);
+    size_t next = kept.size();
+    while (sample.text[next] == ' ') ++next;
+    EXPECT_GT(width_of(sample.text.substr(0, next + 1) + "…"), whole * 0.6f);
+
+    // A cut never splits a character, and blanks before the ellipsis go.
+    for (float w = 10; w < 200; w += 3) {
+      const std::string s = shown("Pokémon Ömega Rüby Äpfel", w);
+      EXPECT_TRUE(is_valid_utf8(s)) << w;
+      EXPECT_EQ(s.find(" …"), std::string::npos) << s;
+    }
+    EXPECT_EQ(shown(sample.text, 1), "…");  // not even the ellipsis fits: it stands alone
+  });
+}
+
+TEST(ElidedLabel, ShowsTheWholeTextOnHoverOnlyWhenCut) {
+  test::UiHarness ui;
+  const RichText long_text{
+      "A very long name of a ROM hack that does not fit", FontFamily::Proportional, 15, {}};
+  const RichText short_text{"Short", FontFamily::Proportional, 15, {}};
+  auto draw = [&] {
+    ui.window([&] {
+      elided_label(long_text, 120);
+      elided_label(short_text, 120);
+    });
+  };
+  ui.frame(draw);
+  const RecordedItem* cut = nullptr;
+  for (const RecordedItem& i : ui.items())
+    if (i.label.ends_with("…")) cut = &i;
+  ASSERT_NE(cut, nullptr);
+  EXPECT_LE(cut->max.x - cut->min.x, 120.0f);
+  const RecordedItem* whole = ui.find("Short");
+  ASSERT_NE(whole, nullptr);
+
+  const ImVec2 over_cut((cut->min.x + cut->max.x) * 0.5f, (cut->min.y + cut->max.y) * 0.5f);
+  const ImVec2 over_whole((whole->min.x + whole->max.x) * 0.5f,
+                          (whole->min.y + whole->max.y) * 0.5f);
+  ui.move_mouse(over_cut);
+  ui.frame(draw);
+  EXPECT_NE(ui.find("tooltip: " + long_text.text), nullptr);
+  ui.move_mouse(over_whole);
+  ui.frame(draw);
+  for (const RecordedItem& i : ui.items()) EXPECT_FALSE(i.label.starts_with("tooltip: "));
 }
 
 }  // namespace

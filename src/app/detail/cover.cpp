@@ -23,6 +23,9 @@ namespace {
 
 constexpr float LEFT_COLUMN = 300;
 constexpr float COLUMN_GAP = 18;
+// Beside the cover the info grid and the rows under it need this much room; in a narrower
+// panel they stand below the cover, so that nothing is cut at the panel's right edge.
+constexpr float RIGHT_COLUMN_MIN = 360;
 constexpr float ZOOM_PER_POINT = 0.0015f;
 
 // A value from the record that is no number (a broken db.json) falls back to the default.
@@ -151,6 +154,9 @@ void right_column(App& app, const Rom& rom, ActionList& actions,
   ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(px(8), px(4)));
   if (ImGui::BeginTable("##cover_info_grid", 2,
                         ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_NoPadOuterX)) {
+    // The values take what the labels leave; a value longer than that ends in "…".
+    ImGui::TableSetupColumn("##label", ImGuiTableColumnFlags_WidthFixed);
+    ImGui::TableSetupColumn("##value", ImGuiTableColumnFlags_WidthStretch);
     info_grid(rom, dat_name, dat_loaded, actions);
     ImGui::EndTable();
   }
@@ -170,6 +176,10 @@ void right_column(App& app, const Rom& rom, ActionList& actions,
 }
 
 }  // namespace
+
+bool cover_info_beside(float available_points) {
+  return available_points >= LEFT_COLUMN + COLUMN_GAP + RIGHT_COLUMN_MIN;
+}
 
 bool cover_framing(App& app, const Rom& copy, const CoverGesture& g) {
   float zoom = copy.cover_zoom, x = copy.cover_off_x, y = copy.cover_off_y;
@@ -225,7 +235,7 @@ void cover_preview(App& app, const Rom& rom) {
 
 void expected_crc_row(std::string& expected_crc_buf, const Rom& rom) {
   const Palette& p = palette();
-  RowLayout row(6);
+  RowLayout row(6, true);  // the verdict moves below the field when the column is narrow
   row_label(row, text_of(tr("Erwartete CRC", "Expected CRC"), 13, p.text_muted));
   row.place(field_size(120));
   text_field("##expected_crc", expected_crc_buf, 120, tr("z. B. 20E4E71E", "e.g. 20E4E71E"));
@@ -278,8 +288,12 @@ void linked_file_menu(ActionList& actions, const Rom& rom, bool file_present) {
 
 void cover_block(App& app, const Rom& rom, ActionList& actions,
                  std::optional<std::string_view> dat_name, bool dat_loaded) {
+  const bool beside = cover_info_beside(ImGui::GetContentRegionAvail().x / ui_scale());
   left_column(app, rom, actions);
-  ImGui::SameLine(0, px(COLUMN_GAP));
+  if (beside)
+    ImGui::SameLine(0, px(COLUMN_GAP));
+  else
+    add_space(COLUMN_GAP);
   right_column(app, rom, actions, dat_name, dat_loaded);
 }
 

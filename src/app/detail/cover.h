@@ -40,6 +40,10 @@ struct CoverGesture {
 // reported) and clears app.db_dirty. Returns whether the wheel input was used.
 bool cover_framing(App& app, const Rom& copy, const CoverGesture& gesture);
 
+// Whether the info grid fits beside the cover in a block `available_points` wide; otherwise it
+// stands below the cover.
+bool cover_info_beside(float available_points);
+
 // The whole block for `rom` at the cursor, taking the available width. `dat_name` is the
 // DAT's game name for the ROM, `dat_loaded` whether any DAT entry is loaded.
 void cover_block(App& app, const Rom& rom, ActionList& actions,

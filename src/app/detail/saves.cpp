@@ -153,21 +153,30 @@ void save_buttons(const Rom& rom, ActionList& actions) {
 }
 
 void saves_header(const Rom& rom, ActionList& actions) {
-  RowLayout row;
   const std::string heading = fmt(tr("Spielstände ({})", "Saves ({})"), rom.saves.size());
-  row.place(text_job_size(heading_job(heading)));
-  section_heading(glyph::SAVES, heading);
   const std::string add = tr("Spielstand hinzufügen", "Add save");
   const std::string import = tr("Aus Ordner importieren …", "Import from folder …");
-  RightGroup group(row,
-                   {button_size_of(icon_text(glyph::FOLDER, import, Color32{})),
-                    button_size_of(icon_text(glyph::PLUS, add, Color32{}))},
-                   4);
+  const std::vector<ImVec2> sizes = {button_size_of(icon_text(glyph::FOLDER, import, Color32{})),
+                                     button_size_of(icon_text(glyph::PLUS, add, Color32{}))};
+  const ImVec2 heading_size = text_job_size(heading_job(heading));
+  // In a narrow panel the buttons move to a line of their own below the heading.
+  const float needed = heading_size.x + px(8) + sizes[0].x + px(4) + sizes[1].x;
+  const bool one_line = needed <= ImGui::GetContentRegionAvail().x;
+  RowLayout row;
+  row.place(heading_size);
+  section_heading(glyph::SAVES, heading);
+  if (!one_line) {
+    row.end();
+    add_space(4);
+  }
+  RowLayout button_row;
+  RowLayout& buttons = one_line ? row : button_row;
+  RightGroup group(buttons, sizes, 4);
   group.next();
   save_buttons(rom, actions);
   group.next();
   if (icon_button(glyph::PLUS, add).clicked) actions.push_back(Action::AddSaves{.rom_id = rom.id});
-  row.end();
+  buttons.end();
 }
 
 SaveEditState save_edit_state(App& app) {

@@ -60,10 +60,16 @@ void title_row(bool& renaming, std::string& title_buf, ActionList& actions, cons
   if (frameless_button("##favorite", star, star_tip).clicked)
     actions.push_back(Action::ToggleFavorite{.rom_id = rom.id});
 
-  row_label(row, text_of(rom.name, 22, p.text, FontFamily::SemiBold));
-
+  // The rename button belongs to the title: a long name gives way to it.
   const TextJob edit = text_job(icon_glyph(glyph::EDIT, 15, p.text_muted));
-  row.place(button_size_of(edit));
+  const ImVec2 edit_size = button_size_of(edit);
+  const RichText name = text_of(rom.name, 22, p.text, FontFamily::SemiBold);
+  const float name_room = row.remaining() - edit_size.x - px(8);
+  const RichText shown = text_of(elided_text(name, name_room), 22, p.text, FontFamily::SemiBold);
+  row.place(text_size(shown));
+  elided_label(name, name_room);
+
+  row.place(edit_size);
   const std::string rename = tr("Umbenennen", "Rename");
   if (glyph_button(rename, glyph::EDIT, 15, p.text_muted, rename).clicked) {
     title_buf = rom.name;
@@ -77,10 +83,17 @@ void category_row(const std::string& group_key, bool automatic, bool& editing,
   const Palette& p = palette();
   RowLayout row(6);
   row_label(row, text_of(tr("Kategorie", "Category"), 13, p.text_muted));
-  row_label(row, text_of(group_key, 13.5f, p.text));
-  if (automatic) row_label(row, text_of(tr("(automatisch)", "(automatic)"), 12, p.text_muted));
+  // A long key gives way to the mark and the edit button behind it.
   const TextJob edit = text_job(icon_glyph(glyph::EDIT, 15, p.text_muted));
-  row.place(button_size_of(edit));
+  const ImVec2 edit_size = button_size_of(edit);
+  const RichText mark = text_of(tr("(automatisch)", "(automatic)"), 12, p.text_muted);
+  float key_room = row.remaining() - edit_size.x - px(6);
+  if (automatic) key_room -= text_size(mark).x + px(6);
+  const RichText key = text_of(group_key, 13.5f, p.text);
+  row.place(text_size(text_of(elided_text(key, key_room), 13.5f, p.text)));
+  elided_label(key, key_room);
+  if (automatic) row_label(row, mark);
+  row.place(edit_size);
   const std::string tip =
       tr("Kategorie ändern / einem Spiel zuordnen", "Change category / assign to a game");
   if (glyph_button(tip, glyph::EDIT, 15, p.text_muted, tip).clicked) {
@@ -99,7 +112,10 @@ void category_list(const std::vector<std::string>& categories, std::string& cate
     if (ImGui::Selectable("##category_entry", selected, 0, ImVec2(0, ImGui::GetTextLineHeight())))
       category_buf = entry;
     record_last_item(entry);
-    draw_text(ImGui::GetWindowDrawList(), ImGui::GetItemRectMin(), text_of(entry, 15, p.text));
+    const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+    if (draw_elided_text(ImGui::GetWindowDrawList(), min, text_of(entry, 15, p.text),
+                         max.x - min.x))
+      hover_text_over(min, max, entry);
     ImGui::PopID();
   }
 }
@@ -110,13 +126,27 @@ void category_combo(std::string& category_buf, const std::vector<std::string>& c
   row_label(row, text_of(tr("Vorhandene Kategorie", "Existing category"), 13, p.text_muted));
   row.place(field_size(CATEGORY_FIELD_WIDTH));
   ImGui::SetNextItemWidth(px(CATEGORY_FIELD_WIDTH));
-  // The face shows the buffer as it stands; the preview is drawn as plain text.
-  if (ImGui::BeginCombo("##category_combo", category_buf.c_str())) {
+  // The category is the user's text: the toolkit gets no preview (it would hide what follows a
+  // "##"), and the face shows the buffer drawn as plain text.
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const ImVec2 face = ImGui::GetCursorScreenPos();
+  const bool open = ImGui::BeginCombo("##category_combo", "");
+  if (open) {
     category_list(categories, category_buf);
     ImGui::EndCombo();
   } else {
     record_last_item("##category_combo");
   }
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float inner = px(CATEGORY_FIELD_WIDTH) - ImGui::GetFrameHeight() - style.FramePadding.x * 2;
+  const RichText text = text_of(category_buf, 15, p.text);
+  const ImVec2 text_pos(face.x + style.FramePadding.x,
+                        face.y + (ImGui::GetFrameHeight() - text_size(text).y) * 0.5f);
+  if (!open) record_last_item(elided_text(text, inner));  // the face as shown
+  if (draw_elided_text(dl, text_pos, text, inner) && !open)
+    hover_text_over(face,
+                    ImVec2(face.x + px(CATEGORY_FIELD_WIDTH), face.y + ImGui::GetFrameHeight()),
+                    category_buf);
   row.end();
 }
 
@@ -155,14 +185,18 @@ void category_editor(ActionList& actions, const Rom& rom, bool& editing,
 
 void tag_editor(const Rom& rom, ActionList& actions, std::string& new_tag) {
   const Palette& p = palette();
+  const float line_width = ImGui::GetContentRegionAvail().x;
   RowLayout row(6, true, 4);
   row_label(row, text_job(icon_glyph(glyph::TAG, 13, p.text_muted)));
 
   const std::string remove_tip = tr("Schlagwort entfernen", "Remove tag");
   const TextJob cross = text_job(icon_glyph(glyph::CLOSE, 11, p.text_muted));
   const ImVec2 cross_size = frameless_size_of(cross);
+  // A chip is never wider than a line, so that its cross stays in reach.
+  const float tag_room = line_width - px(7 + 4 + 7) - cross_size.x;
   for (size_t i = 0; i < rom.tags.size(); ++i) {
-    const RichText text = text_of(rom.tags[i], 12.5f, p.accent);
+    const RichText whole = text_of(rom.tags[i], 12.5f, p.accent);
+    const RichText text = text_of(elided_text(whole, tag_room), 12.5f, p.accent);
     const ImVec2 ts = text_size(text);
     const ImVec2 size(px(7) + ts.x + px(4) + cross_size.x + px(7),
                       std::max(ts.y, cross_size.y) + px(2) * 2);
@@ -174,7 +208,7 @@ void tag_editor(const Rom& rom, ActionList& actions, std::string& new_tag) {
     dl->AddRectFilled(pos, end, to_imgui(p.selection_fill), px(2));
     outline_rect(dl, pos, end, 2, 1, p.accent.scaled(0.45f), true);
     ImGui::SetCursorScreenPos(ImVec2(pos.x + px(7), pos.y + (size.y - ts.y) * 0.5f));
-    label(text);
+    elided_label(whole, tag_room);
     ImGui::SetCursorScreenPos(
         ImVec2(pos.x + px(7) + ts.x + px(4), pos.y + (size.y - cross_size.y) * 0.5f));
     if (frameless_button(remove_tip, cross, remove_tip).clicked)

@@ -110,10 +110,11 @@ void central_area(App& app, ActionList& actions, ImVec2 min, ImVec2 max) {
   end_panel();
 }
 
-// A floating window with a close button; `open` turns false when it is closed.
+// A floating window with a close button; `open` turns false when it is closed. With
+// `fit_height` its height keeps following its content until it is resized by hand.
 template <class Body>
 void floating_window(const std::string& title, const char* id, float default_width, bool& open,
-                     Body body) {
+                     Body body, bool fit_height = false) {
   const ImGuiViewport* vp = ImGui::GetMainViewport();
   const ImVec2 centre(vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + vp->Size.y * 0.5f);
   ImGui::SetNextWindowPos(centre, ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
@@ -123,6 +124,7 @@ void floating_window(const std::string& title, const char* id, float default_wid
   else
     flags |= ImGuiWindowFlags_AlwaysAutoResize;
   const std::string label = title + "###" + id;
+  if (fit_height) fit_window_height(label.c_str());
   if (ImGui::Begin(label.c_str(), &open, flags)) body();
   ImGui::End();
 }
@@ -155,8 +157,9 @@ void windows(App& app, ActionList& actions) {
   }
   if (app.show_emulators) {
     bool open = true;
-    floating_window(tr("Emulatoren verwalten", "Manage emulators"), "emulators", 580, open,
-                    [&] { emulator_manager_window(app, actions); });
+    floating_window(
+        tr("Emulatoren verwalten", "Manage emulators"), "emulators", 580, open,
+        [&] { emulator_manager_window(app, actions); }, true);
     if (!open) {
       app.show_emulators = false;
       app.emulator_edit.reset();
@@ -165,11 +168,11 @@ void windows(App& app, ActionList& actions) {
   if (app.show_dat) {
     bool open = true;
     const std::vector<DatSystemStat> stats = dat_system_stats(app);
-    floating_window(tr("ROMs verifizieren (No-Intro / Redump)", "Verify ROMs (No-Intro / Redump)"),
-                    "dat", 560, open, [&] {
-                      dat_window(actions, dat_window_figures(app, stats), stats,
-                                 app.dat_collections);
-                    });
+    floating_window(
+        tr("ROMs verifizieren (No-Intro / Redump)", "Verify ROMs (No-Intro / Redump)"), "dat", 560,
+        open,
+        [&] { dat_window(actions, dat_window_figures(app, stats), stats, app.dat_collections); },
+        true);
     if (!open) app.show_dat = false;
   }
 }

@@ -152,8 +152,13 @@ void filter_chips(const App& app, std::span<const std::string> tags, ActionList&
   const RichText funnel = icon_glyph(glyph::FILTER, 12.0f, p.text_muted);
   const TextJob favourites = icon_text(glyph::STAR, tr("Favoriten", "Favourites"),
                                        app.favorites_only ? p.gold : p.text_muted);
+  // A tag longer than the strip ends in "…" on its chip and shows whole as the hover text.
+  const float tag_room =
+      std::max(1.0f, ImGui::GetContentRegionAvail().x - button_size(text_job(RichText{})).x);
   auto tag_job = [&](const std::string& tag) {
-    return text_job(RichText{tag, FontFamily::Proportional, 12.5f, p.text});
+    RichText text{tag, FontFamily::Proportional, 12.5f, p.text};
+    text.text = elided_text(text, tag_room);
+    return text_job(std::move(text));
   };
 
   std::vector<ImVec2> sizes;
@@ -176,8 +181,10 @@ void filter_chips(const App& app, std::span<const std::string> tags, ActionList&
                       [&](const std::string& f) { return equals_ignore_ascii_case(f, tag); });
       // Tags are the user's text: the chip's id is its position, the text only its face.
       ImGui::PushID(static_cast<int>(i));
-      if (toggle_button(tag, tag_job(tag), on).clicked)
-        actions.push_back(Action::ToggleTagFilter{tag});
+      const TextJob face = tag_job(tag);
+      const Response r = toggle_button(tag, face, on);
+      if (face.runs[0].text.text.size() != tag.size()) hover_tooltip(r, tag);
+      if (r.clicked) actions.push_back(Action::ToggleTagFilter{tag});
       ImGui::PopID();
     }
   });

@@ -131,19 +131,12 @@ void gallery_tile(App& app, std::span<const uint64_t> ids, size_t columns, size_
       centred_glyph(dl, ImVec2(sq_max.x - px(14), sq_min.y + px(14)),
                     icon_glyph(glyph::STAR, 18, p.gold));
 
-    // Name on one line, cut with an ellipsis.
+    // Name on one line, cut with an ellipsis; the whole name is the tile's hover text then.
     const float name_y = sq_max.y + px(6);
     const RichText name{rom->name, FontFamily::Proportional, 12.5f, p.text};
     const float name_h = text_size(name).y;
-    if (ImFont* f = font(name.family, name.size)) {
-      ImGui::PushFont(f);
-      ImGui::PushStyleColor(ImGuiCol_Text, to_imgui(p.text));
-      ImGui::RenderTextEllipsis(dl, ImVec2(sq_min.x, name_y), ImVec2(sq_max.x, name_y + name_h),
-                                sq_max.x, sq_max.x, rom->name.c_str(),
-                                rom->name.c_str() + rom->name.size(), nullptr);
-      ImGui::PopStyleColor();
-      ImGui::PopFont();
-    }
+    if (draw_elided_text(dl, ImVec2(sq_min.x, name_y), name, sq_max.x - sq_min.x) && r.hovered)
+      hover_text_over(min, max, rom->name);
     ImGui::SetCursorScreenPos(ImVec2(sq_min.x, name_y + name_h + ImGui::GetStyle().ItemSpacing.y));
     gallery_tile_caption(app, *rom);
     ImGui::PopID();

@@ -309,20 +309,25 @@ void list_row(App& app, const Rom& rom) {
   const float column_top = start.y + std::max(0.0f, (m.row_content_h - column_h) * 0.5f);
   ImGui::SetCursorScreenPos(ImVec2(text_x, column_top));
   ImGui::BeginGroup();
-  list_row_title(rom);
+  // The row's frame clips at its inner edge; the title ends in "…" there.
+  list_row_title(rom, ImGui::GetWindowDrawList()->GetClipRectMax().x - text_x);
   ImGui::SetCursorScreenPos(
       ImVec2(text_x, column_top + m.title_h + ImGui::GetStyle().ItemSpacing.y));
   list_row_details(app, rom);
   ImGui::EndGroup();
 }
 
-void list_row_title(const Rom& rom) {
+void list_row_title(const Rom& rom, float max_width) {
   const Palette& p = palette();
   TextJob job;
   if (rom.favorite) job.runs.push_back({icon_glyph(glyph::STAR, STAR_SIZE, p.gold), 0.0f});
-  job.runs.push_back({RichText{rom.name, FontFamily::Proportional, NAME_SIZE, p.text},
-                      rom.favorite ? TITLE_SPACING : 0.0f});
-  label(job);
+  const RichText name{rom.name, FontFamily::Proportional, NAME_SIZE, p.text};
+  const float spacing = rom.favorite ? TITLE_SPACING : 0.0f;
+  const float room = max_width - text_job_size(job).x - px(spacing);
+  job.runs.push_back(
+      {RichText{elided_text(name, room), name.family, name.size, name.color}, spacing});
+  const Response r = label(job);
+  if (job.runs.back().text.text.size() != rom.name.size()) hover_text_over(r.min, r.max, rom.name);
 }
 
 void list_row_details(App& app, const Rom& rom) {

@@ -33,8 +33,9 @@ void library_list(App& app, std::span<const ListEntry> entries, const ListCounts
 // The contents of one ROM's row: its thumbnail when one is loaded, then the title line above
 // the details line.
 void list_row(App& app, const Rom& rom);
-// The favourite star and the name.
-void list_row_title(const Rom& rom);
+// The favourite star and the name, at most `max_width` toolkit units wide: a longer name ends
+// in "…" and shows whole as the hover text.
+void list_row_title(const Rom& rom, float max_width);
 // The region badge, the link glyph of a linked ROM, the CRC and the hack count.
 void list_row_details(App& app, const Rom& rom);
 // The chevron, the title and "({count})" of a group header.

@@ -144,14 +144,17 @@ void dat_row(const DatCollection& collection, ActionList& actions) {
   const float left = ImGui::GetCursorScreenPos().x;
   const float right = left + ImGui::GetContentRegionAvail().x;
   const float top = ImGui::GetCursorScreenPos().y;
+  const ImVec2 button = button_size_of(icon_text(glyph::TRASH, tr("Entfernen", "Remove"), {}));
+  // Long names end in "…" before the remove button.
+  const float room = std::max(1.0f, right - left - button.x - ImGui::GetStyle().ItemSpacing.x);
   ImGui::BeginGroup();
-  label(text_of(collection.name, BODY, p.text, FontFamily::SemiBold));
-  label(text_of(lang_english ? fmt("{} entries · {}", collection.count, collection.file)
-                             : fmt("{} Einträge · {}", collection.count, collection.file),
-                12, p.text_muted));
+  elided_label(text_of(collection.name, BODY, p.text, FontFamily::SemiBold), room);
+  elided_label(text_of(lang_english ? fmt("{} entries · {}", collection.count, collection.file)
+                                    : fmt("{} Einträge · {}", collection.count, collection.file),
+                       12, p.text_muted),
+               room);
   ImGui::EndGroup();
   const float bottom = ImGui::GetItemRectMax().y;
-  const ImVec2 button = button_size_of(icon_text(glyph::TRASH, tr("Entfernen", "Remove"), {}));
   const float height = std::max(bottom - top, button.y);
   ImGui::SetCursorScreenPos(
       ImVec2(std::max(left, right - button.x), top + (height - button.y) * 0.5f));

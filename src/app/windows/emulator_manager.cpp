@@ -84,6 +84,34 @@ void icon_square(const Emulator& copy, const Texture* texture, App& app) {
   if (emulator_icon_framing(app, copy, g)) consume_wheel();
 }
 
+// What the user points an entry at: a Windows user picks an .exe, a Linux user a program or a
+// script that starts the emulator.
+std::string emulator_program_hint() {
+#ifdef _WIN32
+  return tr(
+      "Verweise auf die .exe. Der Name kommt aus dem übergeordneten Ordner (dort steht "
+      "meist die Versionsnummer); das Symbol wird aus der .exe gezogen.",
+      "References to the .exe. The name comes from the parent folder (usually holding the "
+      "version number); the icon is taken from the .exe.");
+#else
+  return tr(
+      "Verweise auf das Programm oder Skript, das den Emulator startet. Der Name kommt aus "
+      "dem übergeordneten Ordner (dort steht meist die Versionsnummer); ein Symbol setzt "
+      "du unter „Symbol“.",
+      "References to the program or script that starts the emulator. The name comes from "
+      "the parent folder (usually holding the version number); set an icon under “Icon”.");
+#endif
+}
+
+std::string emulator_remove_hint() {
+#ifdef _WIN32
+  return tr("Nur der Eintrag geht – die .exe bleibt.", "Only the entry goes – the .exe stays.");
+#else
+  return tr("Nur der Eintrag geht – das Programm bleibt.",
+            "Only the entry goes – the program stays.");
+#endif
+}
+
 // Buttons of the right-hand block, placed from the right edge leftwards.
 class RightToLeft {
  public:
@@ -100,41 +128,72 @@ class RightToLeft {
   bool first_ = true;
 };
 
-void right_block(const Emulator& copy, App& app, ActionList& actions, size_t index, size_t count,
+// The buttons of the right-hand block, right to left: remove (or the confirmation's two
+// buttons), then move down and move up where they apply.
+struct RightBlockFaces {
+  std::vector<TextJob> faces;
+  bool confirming = false;
+  bool down = false, up = false;
+};
+
+RightBlockFaces right_block_faces(const Emulator& copy, const App& app, size_t index,
+                                  size_t count) {
+  const Palette& p = palette();
+  RightBlockFaces b;
+  b.confirming = app.confirm_delete == copy.id;
+  if (b.confirming) {
+    b.faces.push_back(text_job(text_of(tr("Abbrechen", "Cancel"), 15, p.text)));
+    b.faces.push_back(text_job(text_of(tr("Entfernen", "Remove"), 15, p.danger)));
+  } else {
+    b.faces.push_back(card_glyph(glyph::TRASH));
+  }
+  b.down = index + 1 < count;
+  b.up = index > 0;
+  if (b.down) b.faces.push_back(card_glyph(glyph::CHEVRON_DOWN));
+  if (b.up) b.faces.push_back(card_glyph(glyph::CHEVRON_UP));
+  return b;
+}
+
+// How wide the block is, with the gap before it.
+float right_block_width(const RightBlockFaces& b) {
+  float w = 0;
+  for (const TextJob& f : b.faces) w += button_size_of(f).x + ImGui::GetStyle().ItemSpacing.x;
+  return w;
+}
+
+void right_block(const Emulator& copy, App& app, ActionList& actions, const RightBlockFaces& b,
                  float right, float centre_y) {
   const Palette& p = palette();
   RightToLeft row(right, centre_y);
   const ButtonLook look{std::nullopt, 3};
-  if (app.confirm_delete == copy.id) {
+  size_t k = 0;
+  if (b.confirming) {
     const std::string cancel = tr("Abbrechen", "Cancel");
-    const TextJob cancel_face = text_job(text_of(cancel, 15, p.text));
-    row.place(button_size_of(cancel_face));
-    if (button(cancel, cancel_face, look).clicked) app.confirm_delete.reset();
+    row.place(button_size_of(b.faces[k]));
+    if (button(cancel, b.faces[k++], look).clicked) app.confirm_delete.reset();
     const std::string remove = tr("Entfernen", "Remove");
-    const TextJob remove_face = text_job(text_of(remove, 15, p.danger));
-    row.place(button_size_of(remove_face));
-    const Response r = button(remove, remove_face, look);
-    hover_tooltip(
-        r, tr("Nur der Eintrag geht – die .exe bleibt.", "Only the entry goes – the .exe stays."));
+    row.place(button_size_of(b.faces[k]));
+    const Response r = button(remove, b.faces[k++], look);
+    hover_tooltip(r, emulator_remove_hint());
     if (r.clicked) {
       actions.push_back(Action::DeleteEmulator{copy.id});
       app.confirm_delete.reset();
     }
   } else {
-    row.place(button_size_of(card_glyph(glyph::TRASH)));
+    row.place(button_size_of(b.faces[k++]));
     if (glyph_button(tr("Emulator entfernen", "Remove emulator"), glyph::TRASH, 15, p.text_muted,
                      tr("Emulator entfernen", "Remove emulator"))
             .clicked)
       app.confirm_delete = copy.id;
   }
-  if (index + 1 < count) {
-    row.place(button_size_of(card_glyph(glyph::CHEVRON_DOWN)));
+  if (b.down) {
+    row.place(button_size_of(b.faces[k++]));
     const std::string tip = tr("Nach unten", "Move down");
     if (glyph_button(tip, glyph::CHEVRON_DOWN, 15, p.text_muted, tip).clicked)
       actions.push_back(Action::MoveEmulator{copy.id, false});
   }
-  if (index > 0) {
-    row.place(button_size_of(card_glyph(glyph::CHEVRON_UP)));
+  if (b.up) {
+    row.place(button_size_of(b.faces[k++]));
     const std::string tip = tr("Nach oben", "Move up");
     if (glyph_button(tip, glyph::CHEVRON_UP, 15, p.text_muted, tip).clicked)
       actions.push_back(Action::MoveEmulator{copy.id, true});
@@ -213,13 +272,21 @@ void emulator_system_picker(System& system, std::optional<EmulatorEdit>& edit) {
   ImGui::PopStyleVar();
 }
 
-void emulator_name_path(std::string_view name, std::string_view version) {
+void emulator_name_path(std::string_view name, std::string_view version, float max_width) {
   const Palette& p = palette();
   TextJob job;
   job.runs.push_back({text_of(name, 15, p.text), 0});
-  if (!trim_white_space(version).empty())
-    job.runs.push_back({text_of(version, 12, p.text_muted), 6});
-  label(job);
+  if (!trim_white_space(version).empty()) {
+    // The version stays whole (up to the whole width); a long name gives way to it.
+    RichText v = text_of(version, 12, p.text_muted);
+    v.text = elided_text(v, max_width);
+    job.runs.push_back({v, 6});
+  }
+  const float name_room =
+      max_width - (job.runs.size() > 1 ? text_size(job.runs[1].text).x + px(6) : 0.0f);
+  job.runs[0].text.text = elided_text(job.runs[0].text, name_room);
+  const Response r = label(job);
+  if (job.runs[0].text.text.size() != name.size()) hover_text_over(r.min, r.max, name);
 }
 
 void emulator_missing_row(ActionList& actions, uint64_t emulator_id) {
@@ -244,19 +311,24 @@ void emulator_list(const Emulator& copy, const Texture* texture, App& app, bool 
   const float right = start.x + ImGui::GetContentRegionAvail().x;
   icon_square(copy, texture, app);
   ImGui::SameLine(0, px(10));
+  // The texts keep clear of the buttons on the right: long ones end in "…", notes wrap.
+  const RightBlockFaces block = right_block_faces(copy, app, index, count);
+  const float text_room =
+      std::max(px(40), right - ImGui::GetCursorScreenPos().x - right_block_width(block));
   ImGui::BeginGroup();
-  emulator_name_path(copy.name, copy.version);
+  emulator_name_path(copy.name, copy.version, text_room);
   if (file_present) {
-    const Response r = label(text_of(copy.path, 11, p.text_muted));
+    const Response r = label(
+        text_of(elided_text(text_of(copy.path, 11, p.text_muted), text_room), 11, p.text_muted));
     hover_tooltip(r, copy.path);
   } else {
     emulator_missing_row(actions, copy.id);
   }
   if (!trim_white_space(copy.notes).empty())
-    wrapped_label(text_of(copy.notes, 11.5f, p.text_muted));
+    wrapped_label(text_of(copy.notes, 11.5f, p.text_muted), text_room / ui_scale());
   ImGui::EndGroup();
   const float bottom = std::max(ImGui::GetItemRectMax().y, start.y + px(ICON_SIDE));
-  right_block(copy, app, actions, index, count, right, (start.y + bottom) * 0.5f);
+  right_block(copy, app, actions, block, right, (start.y + bottom) * 0.5f);
   ImGui::SetCursorScreenPos(start);
   ImGui::Dummy(ImVec2(right - start.x, bottom - start.y));
 }
@@ -368,12 +440,7 @@ void emulator_manager_window(App& app, ActionList& actions) {
   gap(8);
   if (accent_icon_button(glyph::PLUS, tr("Emulator hinzufügen …", "Add emulator …")).clicked)
     actions.push_back(Action::AddEmulator{app.emulator_system});
-  wrapped_label(text_of(
-      tr("Verweise auf die .exe. Der Name kommt aus dem übergeordneten Ordner (dort steht meist "
-         "die Versionsnummer); das Symbol wird aus der .exe gezogen.",
-         "References to the .exe. The name comes from the parent folder (usually holding the "
-         "version number); the icon is taken from the .exe."),
-      11.5f, p.text_muted));
+  wrapped_label(text_of(emulator_program_hint(), 11.5f, p.text_muted));
   gap(8);
   ImGui::Separator();
   gap(4);

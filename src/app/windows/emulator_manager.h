@@ -30,7 +30,9 @@ void emulator_manager(std::span<const uint64_t> ids, App& app, ActionList& actio
 // move and remove buttons on the right.
 void emulator_list(const Emulator& copy, const Texture* texture, App& app, bool file_present,
                    ActionList& actions, size_t index, size_t count);
-void emulator_name_path(std::string_view name, std::string_view version);
+// The name and the version, at most `max_width` toolkit units wide: a long name ends in "…"
+// and shows whole as the hover text.
+void emulator_name_path(std::string_view name, std::string_view version, float max_width);
 void emulator_missing_row(ActionList& actions, uint64_t emulator_id);
 // A card's second line: "Öffnen", "Bearbeiten", "Symbol".
 void emulator_row_menu(ActionList& actions, const Emulator& copy,

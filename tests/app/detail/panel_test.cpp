@@ -220,6 +220,62 @@ TEST(CategoryEditor, OpensWithTheKeyAndSavesTheTrimmedText) {
   EXPECT_FALSE(p.app.editing_category);
 }
 
+// The category is the user's text: a "##" in it is shown, not taken as the toolkit's id mark.
+TEST(CategoryEditor, DropDownShowsACategoryWithHashMarksWhole) {
+  LangGuard german(false);
+  PanelHarness p;
+  p.add_rom(1, "Zelda (USA)").group = "Zelda ##2 Teil";
+  p.frame();
+  ASSERT_TRUE(p.click("Kategorie ändern / einem Spiel zuordnen"));
+  EXPECT_NE(p.ui.find("Zelda ##2 Teil"), nullptr) << "the closed face";
+  ASSERT_TRUE(p.click("##category_combo"));
+  EXPECT_NE(p.ui.find("Zelda ##2 Teil"), nullptr) << "the entry of the open list";
+}
+
+TEST(TitleRow, ALongNameEndsInAnEllipsisBeforeTheRenameButton) {
+  LangGuard german(false);
+  PanelHarness p;
+  const std::string name(200, 'W');
+  p.add_rom(1, name).group = std::string(200, 'K');
+  p.frame();
+  const float right = ImGui::GetIO().DisplaySize.x;
+  for (const char* button : {"Umbenennen", "Kategorie ändern / einem Spiel zuordnen"}) {
+    const RecordedItem* b = p.ui.find(button);
+    ASSERT_NE(b, nullptr) << button;
+    EXPECT_LE(b->max.x, right) << button;
+  }
+  size_t cut = 0;
+  for (const RecordedItem& i : p.ui.items())
+    if (i.label.starts_with("WWW") || i.label.starts_with("KKK")) {
+      EXPECT_TRUE(i.label.ends_with("…")) << i.label;
+      ++cut;
+    }
+  EXPECT_EQ(cut, 2u);
+  // Hovering the cut title shows it whole.
+  for (const RecordedItem& i : p.ui.items())
+    if (i.label.starts_with("WWW")) p.ui.move_mouse(PanelHarness::centre(i));
+  p.frame();
+  EXPECT_NE(p.ui.find("tooltip: " + name), nullptr);
+}
+
+// A hint wider than its field ends in "…" and is shown whole while the pointer is over the
+// empty field; one that fits is left alone.
+TEST(TagEditor, HintWiderThanTheFieldShowsWholeOnHover) {
+  for (bool english : {false, true}) {
+    LangGuard lang(english);
+    PanelHarness p;
+    p.add_rom(5, "Game");
+    p.frame();
+    const RecordedItem* field = p.ui.find("##new_tag");
+    ASSERT_NE(field, nullptr);
+    p.ui.move_mouse(PanelHarness::centre(*field));
+    p.frame();
+    const bool whole_shown = p.ui.find("tooltip: Schlagwort hinzufügen …") != nullptr;
+    EXPECT_EQ(whole_shown, !english);
+    EXPECT_EQ(p.ui.find("tooltip: Add tag …"), nullptr) << "it fits";
+  }
+}
+
 TEST(TagEditor, AddsTrimmedTagsAndRemovesChips) {
   LangGuard german(false);
   PanelHarness p;

@@ -105,6 +105,24 @@ TEST(GalleryView, ClickingATileSelectsItAndReturnsToTheList) {
   EXPECT_EQ(g.app.view_mode, ViewMode::List);
 }
 
+// A tile cuts a long name with "…"; the whole name is the tile's hover text then.
+TEST(GalleryView, ALongNameIsTheHoverTextOfItsTile) {
+  Gallery g;
+  const std::string long_name = "Super Metroid – Redesign Complete Edition (Japan, USA)";
+  g.app.db.roms = {make_rom(1, long_name), make_rom(2, "Short")};
+  g.app.view_mode = ViewMode::Gallery;
+  auto draw = g.drawer();
+  g.ui.frame(draw);
+  for (const auto& [name, shown] :
+       {std::pair{long_name, true}, std::pair{std::string("Short"), false}}) {
+    const RecordedItem* tile = g.ui.find(name);
+    ASSERT_NE(tile, nullptr) << name;
+    g.ui.move_mouse(ImVec2((tile->min.x + tile->max.x) * 0.5f, (tile->min.y + tile->max.y) * 0.5f));
+    g.ui.frame(draw);
+    EXPECT_EQ(g.ui.find("tooltip: " + name) != nullptr, shown) << name;
+  }
+}
+
 TEST(GalleryView, EmptyTexts) {
   Gallery g;
   g.ui.frame(g.drawer());

@@ -205,6 +205,33 @@ TEST(LibrarySidePanel, RowClickSelectsEvenTheSelectedRom) {
   EXPECT_EQ(p.actions, ActionList{Action::SelectRom{7}});
 }
 
+// A name longer than its row ends in "…" inside the row, with or without the star, and shows
+// whole while the pointer is over it; a short one is left alone.
+TEST(LibrarySidePanel, LongNamesEndInAnEllipsisInsideTheRow) {
+  Panel p;
+  const std::string long_name =
+      "Super Metroid – Redesign Complete Edition with Every Optional Patch (Japan, USA)";
+  p.app.db.roms = {make_rom(1, long_name), make_rom(2, "Zz " + long_name), make_rom(3, "Short")};
+  p.app.db.roms[1].favorite = true;
+  p.draw();
+  size_t cut = 0;
+  for (const RecordedItem& i : p.ui.items()) {
+    if (!i.label.ends_with("…")) continue;
+    ++cut;
+    EXPECT_LE(i.max.x, 400.0f) << i.label;
+  }
+  EXPECT_EQ(cut, 2u);
+  ASSERT_NE(p.ui.find("Short"), nullptr);
+  const RecordedItem* first = find_containing(p.ui, "Super Metroid – Redesign");
+  ASSERT_NE(first, nullptr);
+  p.ui.move_mouse(centre(*first));
+  p.draw();
+  EXPECT_NE(p.ui.find("tooltip: " + long_name), nullptr);
+  p.ui.move_mouse(centre(*p.ui.find("Short")));
+  p.draw();
+  EXPECT_EQ(find_containing(p.ui, "tooltip: "), nullptr);
+}
+
 TEST(LibrarySidePanel, HeaderClickTogglesTheLowerCasedKey) {
   Panel p;
   Rom a = make_rom(1, "Zelda (E)");

@@ -134,5 +134,23 @@ TEST(StatusBar, IconAndColourFollowTheErrorFlag) {
   dark_theme = false;
 }
 
+TEST(StatusBar, ALongTextEndsInAnEllipsisAndShowsWholeOnHover) {
+  test::UiHarness ui(ImVec2(400, 100));
+  const std::string text =
+      "Die Datenbank (db.json) ist beschädigt (Zeile 1, Spalte 3). Sie wurde "
+      "als db.defekt-1767000000.json gesichert; Orvel startet leer.";
+  auto draw = [&] { ui.window([&] { status_bar(text, true); }); };
+  ui.frame(draw);
+  const RecordedItem* line = nullptr;
+  for (const RecordedItem& i : ui.items())
+    if (i.label.find("Die Datenbank") != std::string::npos) line = &i;
+  ASSERT_NE(line, nullptr);
+  EXPECT_TRUE(line->label.ends_with("…"));
+  EXPECT_LE(line->max.x, 400.0f);
+  ui.move_mouse(ImVec2((line->min.x + line->max.x) * 0.5f, (line->min.y + line->max.y) * 0.5f));
+  ui.frame(draw);
+  EXPECT_NE(ui.find("tooltip: " + text), nullptr);
+}
+
 }  // namespace
 }  // namespace orvel

@@ -135,5 +135,20 @@ TEST(DatWindow, ButtonsQueueTheirActions) {
             (ActionList{Action::RemoveDatCollection{"Nintendo-1.dat"}, Action::LoadDatFiles{}}));
 }
 
+TEST(DatWindow, LongCollectionTextsStopBeforeTheRemoveButton) {
+  LangGuard german(false);
+  DatHarness h;
+  h.app.dat_collections.push_back(DatCollection{
+      .file = std::string(200, 'f') + ".dat", .name = std::string(200, 'N'), .count = 3});
+  h.ui.frame(h.draw);
+  const RecordedItem* remove = h.containing("Entfernen");
+  const RecordedItem* name = h.containing("NNNN");
+  const RecordedItem* file = h.containing("ffff");
+  ASSERT_TRUE(remove && name && file);
+  EXPECT_TRUE(name->label.ends_with("…"));
+  EXPECT_LE(name->max.x, remove->min.x);
+  EXPECT_LE(file->max.x, remove->min.x);
+}
+
 }  // namespace
 }  // namespace orvel

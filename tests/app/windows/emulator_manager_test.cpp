@@ -205,6 +205,61 @@ TEST(EmulatorManager, CardTextsFollowTheRecordAndTheDisk) {
   EXPECT_EQ(h.count("Relink …"), 1u);
 }
 
+// On Linux the user points an entry at a program or a script: no text of the window speaks
+// of an ".exe" there.
+TEST(EmulatorManager, LinuxTextsNameAProgramNotAnExe) {
+  for (bool english : {false, true}) {
+    LangGuard lang(english);
+    ManagerHarness h;
+    Emulator& e = h.add(5, System::Snes, "snes9x");
+    e.path = (h.dir / "snes9x" / "snes9x-gtk").string();
+    test::write_text(e.path, "#!/bin/sh");
+    h.frame();
+    ASSERT_TRUE(h.click("Emulator entfernen") || h.click("Remove emulator"));
+    const RecordedItem* remove = h.nth(english ? "Remove" : "Entfernen", 0);
+    ASSERT_NE(remove, nullptr);
+    h.ui.move_mouse(ManagerHarness::centre(*remove));
+    h.frame();
+    bool hint = false;
+    for (const RecordedItem& i : h.ui.items()) {
+      EXPECT_EQ(i.label.find(".exe"), std::string::npos) << i.label;
+      hint |=
+          i.label.find(english ? "program or script" : "Programm oder Skript") != std::string::npos;
+    }
+    EXPECT_TRUE(hint);
+    EXPECT_NE(h.ui.find(english ? "tooltip: Only the entry goes – the program stays."
+                                : "tooltip: Nur der Eintrag geht – das Programm bleibt."),
+              nullptr);
+  }
+}
+
+// Long texts of a card keep clear of the buttons on its right.
+TEST(EmulatorManager, LongCardTextsStopBeforeTheButtons) {
+  LangGuard english(true);
+  ManagerHarness h;
+  const std::string long_text(300, 'N');
+  for (uint64_t id : {5, 6}) {
+    Emulator& e = h.add(id, System::Snes, long_text);
+    e.version = "1.0";
+    e.path = (h.dir / std::string(200, 'p') / "run").string();
+    test::write_text(e.path, "#!/bin/sh");
+    e.notes = std::string(40, 'n') + " " + std::string(400, 'o');
+  }
+  h.frame();
+  const RecordedItem* button = h.nth("Remove emulator", 0);
+  ASSERT_NE(button, nullptr);
+  size_t texts = 0;
+  for (const RecordedItem& i : h.ui.items()) {
+    if (i.min.y > button->max.y + 60 || i.max.y < button->min.y - 60) continue;  // the first card
+    if (i.label.find("NNN") == std::string::npos && i.label.find("ppp") == std::string::npos &&
+        i.label.find("ooo") == std::string::npos)
+      continue;
+    ++texts;
+    EXPECT_LE(i.max.x, button->min.x) << i.label.substr(0, 20);
+  }
+  EXPECT_GE(texts, 3u);
+}
+
 // An emulator with a cached 128 x 64 icon texture, so that the framing gesture applies.
 struct FramingHarness : ManagerHarness {
   FramingHarness() {
