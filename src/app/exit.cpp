@@ -1,10 +1,12 @@
 #include "app/exit.h"
 
+#include "app/shell/frame_caches.h"
 #include "library/store.h"
 
 namespace orvel {
 
 void exit_cleanup(App& app, const GlFunctions* gl) {
+  if (app.caches) app.caches->links.stop();
   commit_notes(app);
   if (app.db_dirty || app.icon_adjusting) (void)save_database(app.paths.db_json, app.db);
   if (!gl || !app.scene_gl) return;

@@ -17,9 +17,9 @@ struct GlFunctions {
   void (*delete_textures)(GLsizei, const GLuint*) = nullptr;
 };
 
-// Commits pending notes; saves the library when a framing change is unsaved (db_dirty or
-// icon_adjusting); then, with `gl` given, deletes the 3D view's objects unless its lock was
-// marked broken. Failures are not reported.
+// Stops the linked-file checker; commits pending notes; saves the library when a framing change is
+// unsaved (db_dirty or icon_adjusting); then, with `gl` given, deletes the 3D view's objects unless
+// its lock was marked broken. Failures are not reported.
 void exit_cleanup(App& app, const GlFunctions* gl);
 
 }  // namespace orvel

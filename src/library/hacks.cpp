@@ -154,11 +154,11 @@ Result<void> replace_hack_version(Database& db, const DataPaths& paths, uint64_t
   if (!set) return fail(text_set_not_found());
   Hack* hack = find_hack(*set, hack_id);
   if (!hack) return fail(tr("Hack nicht gefunden.", "Hack not found."));
-  std::string old = std::move(hack->file);
+  Hack before = *hack;
   hack->file = name;
   hack->format = std::string(patch_format_name(patch->format));
-  if (old != name) ops::remove_stored(paths.hacks_dir, old);
-  return save_database(paths.db_json, db);
+  return ops::save_switched_file(paths.db_json, db, paths.hacks_dir, before.file, name,
+                                 [&] { *hack = before; });
 }
 
 Result<void> set_hack_enabled(Database& db, const fs::path& db_json, uint64_t rom_id,

@@ -62,10 +62,26 @@ bool shown_escaped(char32_t c) {
   }
 }
 
+// A value found in the file is quoted in an error text with at most this many code points:
+// the text reaches the status line, and a damaged file may hold a value of any length.
+constexpr size_t QUOTE_MAX_CODE_POINTS = 40;
+
+// The part of `s` an error text quotes: its first QUOTE_MAX_CODE_POINTS code points.
+std::string_view quoted_part(std::string_view s) {
+  size_t pos = 0;
+  for (size_t n = 0; n < QUOTE_MAX_CODE_POINTS && pos < s.size(); ++n) next_code_point(s, pos);
+  return s.substr(0, pos);
+}
+// "…" when the quoted part leaves something out.
+std::string_view cut_mark(std::string_view s, std::string_view part) {
+  return part.size() < s.size() ? "…" : "";
+}
+
 // A string inside an error text: in double quotes, with quote, backslash, \t \r \n \0 and
-// every code point that cannot be shown as "\u{hex}".
-std::string quoted(std::string_view s) {
+// every code point that cannot be shown as "\u{hex}"; a long one cut short with "…".
+std::string quoted(std::string_view whole) {
   static constexpr char HEX[] = "0123456789abcdef";
+  const std::string_view s = quoted_part(whole);
   std::string out = "\"";
   for (size_t pos = 0; pos < s.size();) {
     const size_t start = pos;
@@ -107,6 +123,7 @@ std::string quoted(std::string_view s) {
     }
     out += '}';
   }
+  out += cut_mark(whole, s);
   out += '"';
   return out;
 }
@@ -587,7 +604,9 @@ bool JsonReader::read_variant(std::span<const std::string_view> names, size_t& i
       list += names[k];
       list += '`';
     }
-    return fail("unknown variant `" + std::string(v) + "`, expected one of " + list);
+    const std::string_view part = quoted_part(v);
+    return fail("unknown variant `" + std::string(part) + std::string(cut_mark(v, part)) +
+                "`, expected one of " + list);
   };
   int c = peek();
   if (c == '"') {

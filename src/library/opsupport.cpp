@@ -12,6 +12,7 @@
 #include "core/text.h"
 #include "core/unicode.h"
 #include "library/paths.h"
+#include "library/store.h"
 
 namespace fs = std::filesystem;
 
@@ -36,6 +37,20 @@ Result<void> write_stored(const fs::path& dir, std::string_view name,
 void remove_stored(const fs::path& dir, std::string_view name) {
   // A file only: a stored name that happens to name an empty folder leaves it alone.
   if (auto p = join_path(dir, name)) ::unlink(p->c_str());
+}
+
+Result<void> save_switched_file(const fs::path& db_json, const Database& db, const fs::path& dir,
+                                std::string_view old_name, std::string_view new_name,
+                                const std::function<void()>& restore) {
+  auto saved = save_database(db_json, db);
+  if (old_name == new_name) return saved;
+  if (saved) {
+    remove_stored(dir, old_name);
+  } else {
+    remove_stored(dir, new_name);
+    restore();
+  }
+  return saved;
 }
 
 std::string path_text(const fs::path& path) { return utf8_lossy(std::string_view(path.native())); }

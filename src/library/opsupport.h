@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -27,6 +28,15 @@ Result<void> write_stored(const std::filesystem::path& dir, std::string_view nam
 
 // Removes a stored file; failures and names that are not one plain file name are ignored.
 void remove_stored(const std::filesystem::path& dir, std::string_view name);
+
+// Saves the library after a record was switched from its stored file `old_name` in `dir` to
+// the already written `new_name`, so that db.json and the folder agree whatever fails: the old
+// file goes only once db.json names the new one; a failed save removes the new file instead
+// and calls `restore`, which puts the old name back into the record. Under an unchanged name
+// the file was already replaced whole and nothing is removed or restored.
+Result<void> save_switched_file(const std::filesystem::path& db_json, const Database& db,
+                                const std::filesystem::path& dir, std::string_view old_name,
+                                std::string_view new_name, const std::function<void()>& restore);
 
 // The path as text, every byte sequence that is not valid UTF-8 replaced by U+FFFD.
 std::string path_text(const std::filesystem::path& path);

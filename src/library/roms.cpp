@@ -204,12 +204,20 @@ Result<void> set_cover_from_bytes(Database& db, const DataPaths& paths, uint64_t
         fmt(tr("Cover speichern fehlgeschlagen: {}", "Saving the cover failed: {}"), w.error()));
   Rom* rom = find_rom(db, rom_id);
   if (!rom) return fail(ops::text_rom_not_found());
-  if (!rom->cover.empty() && rom->cover != name) ops::remove_stored(paths.covers_dir, rom->cover);
-  rom->cover = std::move(name);
+  struct Framed {
+    std::string cover;
+    float zoom, off_x, off_y;
+  } before{rom->cover, rom->cover_zoom, rom->cover_off_x, rom->cover_off_y};
+  rom->cover = name;
   rom->cover_zoom = 1.0f;
   rom->cover_off_x = 0.0f;
   rom->cover_off_y = 0.0f;
-  return save_database(paths.db_json, db);
+  return ops::save_switched_file(paths.db_json, db, paths.covers_dir, before.cover, name, [&] {
+    rom->cover = before.cover;
+    rom->cover_zoom = before.zoom;
+    rom->cover_off_x = before.off_x;
+    rom->cover_off_y = before.off_y;
+  });
 }
 
 bool has_image_signature(std::span<const uint8_t> b) {

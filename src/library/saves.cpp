@@ -163,12 +163,11 @@ Result<void> replace_save_file(Database& db, const DataPaths& paths, uint64_t ro
   // Written beside and renamed over, so a failed write keeps the old file of the same name.
   if (auto w = ops::write_stored(paths.saves_dir, name, *bytes); !w)
     return fail(ops::text_copy_failed(w.error()));
-  if (SaveGame* s = find_save(db, rom_id, save_id)) {
-    std::string old = std::move(s->file);
-    s->file = name;
-    if (old != name) ops::remove_stored(paths.saves_dir, old);
-  }
-  return save_database(paths.db_json, db);
+  SaveGame* s = find_save(db, rom_id, save_id);
+  if (!s) return save_database(paths.db_json, db);
+  std::string old = std::exchange(s->file, name);
+  return ops::save_switched_file(paths.db_json, db, paths.saves_dir, old, name,
+                                 [&] { s->file = old; });
 }
 
 Result<void> rename_save(Database& db, const fs::path& db_json, uint64_t rom_id, uint64_t save_id,

@@ -16,6 +16,11 @@ std::span<const uint8_t> bytes_of(std::string_view s) {
 }
 
 Result<Database> parse(std::string_view s) { return parse_database(bytes_of(s)); }
+std::string repeat(std::string_view s, size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) out += s;
+  return out;
+}
 
 constexpr std::string_view SAMPLE = R"({
   "next_id": 2,
@@ -353,6 +358,15 @@ TEST(DbJsonRead, ErrorsWithPosition) {
        "invalid type: string "
        "\"a\\u{a0}b\\u{ad}c\\u{301}d\\u{85}e\\u{e000}f\\u{378}\\u{2028}ä日本\\t'\", "
        "expected u64 at line 1 column 72"},
+      // A long found text is cut after 40 code points, marked with "…".
+      {"{\"next_id\":\"" + std::string(40, 'a') + "\"}",
+       "invalid type: string \"" + std::string(40, 'a') + "\", expected u64 at line 1 column 53"},
+      {"{\"next_id\":\"" + std::string(41, 'a') + "\"}",
+       "invalid type: string \"" + std::string(40, 'a') + "…\", expected u64 at line 1 column 54"},
+      {"{\"next_id\":\"" + repeat("ä", 50) + "\"}",
+       "invalid type: string \"" + repeat("ä", 40) + "…\", expected u64 at line 1 column 113"},
+      {"{\"next_id\":\"" + repeat("\\t", 45) + "\"}",
+       "invalid type: string \"" + repeat("\\t", 40) + "…\", expected u64 at line 1 column 103"},
       {"{\"next_id\":null}", "invalid type: null, expected u64 at line 1 column 15"},
       {"{\"roms\":{}}", "invalid type: map, expected a sequence at line 1 column 8"},
       {"{\"roms\":[true]}",
@@ -367,6 +381,9 @@ TEST(DbJsonRead, ErrorsWithPosition) {
        "invalid type: string \"x\", expected f32 at line 1 column 113"},
       {rom_with(",\"system\":\"SNES\""),
        "unknown variant `SNES`, expected " + variants + " at line 1 column 112"},
+      {rom_with(",\"system\":\"" + std::string(45, 'S') + "\""),
+       "unknown variant `" + std::string(40, 'S') + "…`, expected " + variants +
+           " at line 1 column 153"},
       {rom_with(",\"system\":{\"Gba\":1}"),
        "invalid type: integer `1`, expected unit at line 1 column 114"},
       {rom_with(",\"system\":{\"Gba\":null,\"x\":1}"), "expected value at line 1 column 117"},
@@ -400,6 +417,19 @@ TEST(DbJsonRead, ErrorsWithPosition) {
     auto r = parse(c.text);
     ASSERT_FALSE(r) << c.text;
     EXPECT_EQ(r.error(), c.error) << c.text;
+  }
+}
+
+// A damaged file may hold a value of any size where a number belongs: the error text, which
+// reaches the status line, stays short.
+TEST(DbJsonRead, AHugeWrongValueGivesAShortError) {
+  const std::string huge(size_t{16} << 20, 'x');
+  for (const std::string& text :
+       {"{\"next_id\":\"" + huge + "\"}", "{\"emulators\":[{\"system\":\"" + huge + "\"}]}"}) {
+    auto r = parse(text);
+    ASSERT_FALSE(r);
+    EXPECT_LT(r.error().size(), 400u) << r.error().substr(0, 80);
+    EXPECT_NE(r.error().find(std::string(40, 'x') + "…"), std::string::npos) << r.error();
   }
 }
 

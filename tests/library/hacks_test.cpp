@@ -164,6 +164,37 @@ TEST_F(Hacks, FailedReplacementUnderTheSameNameKeepsTheOldFile) {
   EXPECT_EQ(db_, before);
 }
 
+// db.json and the hacks folder must agree after a failed save: the old file stays named and
+// present, the new one is gone; only a successful save lets the old file go.
+TEST_F(Hacks, FailedSaveOfAReplacementKeepsTheOldFileNamed) {
+  add_entry();
+  auto first = testing::make_ips({{1, {0xAA}}});
+  auto id = import_hack_file(db_, paths_, 1, 2, put("Fix (Rev A).ips", first));
+  ASSERT_TRUE(id);
+  const std::string old_file = "3__Fix _Rev A_.ips";
+  const Database before = db_;
+  fs::path block = block_saving();
+  auto ups = testing::bytes_of("UPS1\x01\x01");
+  fs::path rev_b = put("Fix (Rev B).ips", ups);
+  auto r = replace_hack_version(db_, paths_, 1, 2, *id, rev_b);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "Saving failed: Is a directory");
+  EXPECT_EQ(db_, before);
+  EXPECT_EQ(on_disk().roms.at(0).hack_sets.at(0).hacks.at(0).file, old_file);
+  EXPECT_EQ(read_text(paths_.hacks_dir / old_file), std::string(first.begin(), first.end()));
+  EXPECT_FALSE(fs::exists(paths_.hacks_dir / "3__Fix _Rev B_.ips"));
+
+  // Under the same name the file is replaced whole and nothing is removed.
+  auto same = put("again/Fix (Rev A).ips", ups);
+  ASSERT_FALSE(replace_hack_version(db_, paths_, 1, 2, *id, same));
+  EXPECT_EQ(read_text(paths_.hacks_dir / old_file), std::string(ups.begin(), ups.end()));
+
+  fs::remove_all(block);
+  ASSERT_TRUE(replace_hack_version(db_, paths_, 1, 2, *id, rev_b));
+  EXPECT_EQ(on_disk().roms.at(0).hack_sets.at(0).hacks.at(0).file, "3__Fix _Rev B_.ips");
+  EXPECT_FALSE(fs::exists(paths_.hacks_dir / old_file));
+}
+
 TEST_F(Hacks, DeleteRemovesTheFileAndDeleteSetRemovesAll) {
   add_entry();
   auto a = import_hack_file(db_, paths_, 1, 2, put("a.ips", testing::make_ips({})));

@@ -18,6 +18,7 @@
 #include "core/text.h"
 #include "library/paths.h"
 #include "library/records.h"
+#include "library/store.h"
 
 namespace orvel::testing {
 
@@ -88,6 +89,21 @@ class LibraryTest : public ::testing::Test {
   void break_saving() {
     fs::remove(paths_.db_json);
     fs::create_directories(paths_.db_json / "keep");
+  }
+
+  // Makes save_database fail until it is removed, while db.json stays readable: its temporary
+  // file cannot be created where a folder stands.
+  fs::path block_saving() {
+    fs::path b = paths_.data_dir / "db.json.tmp";
+    fs::create_directories(b / "keep");
+    return b;
+  }
+  // The library as db.json on disk holds it.
+  Database on_disk() const {
+    auto bytes = read_file(paths_.db_json);
+    if (!bytes) return {};
+    auto db = parse_database(*bytes);
+    return db ? *db : Database{};
   }
 
   // A ROM entry with one set, appended directly (ids drawn as linking does).

@@ -285,6 +285,32 @@ TEST_F(RomEntries, CoverFromBytesNamesReplacesAndResetsFraming) {
   EXPECT_TRUE(fs::exists(paths_.covers_dir / "77.bmp"));
 }
 
+TEST_F(RomEntries, FailedSaveOfANewCoverKeepsTheOldCoverNamed) {
+  Rom& r = add_entry();
+  ASSERT_TRUE(set_cover_from_bytes(db_, paths_, r.id, bytes_of("old"), "png"));
+  db_.roms[0].cover_zoom = 2.5f;
+  db_.roms[0].cover_off_y = 0.25f;
+  const Database before = db_;
+  fs::path block = block_saving();
+  auto f = set_cover_from_bytes(db_, paths_, 1, bytes_of("new"), "jpg");
+  ASSERT_FALSE(f);
+  EXPECT_EQ(f.error(), "Saving failed: Is a directory");
+  EXPECT_EQ(db_, before);  // name and framing of the old cover
+  EXPECT_EQ(on_disk().roms.at(0).cover, "1.png");
+  EXPECT_EQ(read_text(paths_.covers_dir / "1.png"), "old");
+  EXPECT_FALSE(fs::exists(paths_.covers_dir / "1.jpg"));
+  // A first cover whose save fails leaves no file behind either.
+  add_entry("Second");
+  ASSERT_FALSE(set_cover_from_bytes(db_, paths_, 3, bytes_of("x"), "bmp"));
+  EXPECT_EQ(db_.roms[1].cover, "");
+  EXPECT_FALSE(fs::exists(paths_.covers_dir / "3.bmp"));
+
+  fs::remove_all(block);
+  ASSERT_TRUE(set_cover_from_bytes(db_, paths_, 1, bytes_of("new"), "jpg"));
+  EXPECT_EQ(on_disk().roms.at(0).cover, "1.jpg");
+  EXPECT_FALSE(fs::exists(paths_.covers_dir / "1.png"));
+}
+
 TEST_F(RomEntries, CoverFromFileChecksTheSignatureOnly) {
   add_entry();
   auto gif = bytes_of("GIF89a-rest");

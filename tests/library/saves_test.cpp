@@ -134,6 +134,27 @@ TEST_F(Saves, ReplaceKeepsKindAndFailsSafely) {
   EXPECT_EQ(e.error(), "File not readable: No such file or directory");
 }
 
+TEST_F(Saves, FailedSaveOfAReplacementKeepsTheOldFileNamed) {
+  add_entry();
+  auto id = import_save_file(db_, paths_, 1, put("Game.srm", "old"));
+  ASSERT_TRUE(id);
+  const Database before = db_;
+  fs::path block = block_saving();
+  fs::path next = put("new/Game.state1", "new");
+  auto r = replace_save_file(db_, paths_, 1, *id, next);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "Saving failed: Is a directory");
+  EXPECT_EQ(db_, before);
+  EXPECT_EQ(on_disk().roms.at(0).saves.at(0).file, "3__Game.srm");
+  EXPECT_EQ(read_text(paths_.saves_dir / "3__Game.srm"), "old");
+  EXPECT_FALSE(fs::exists(paths_.saves_dir / "3__Game.state1"));
+
+  fs::remove_all(block);
+  ASSERT_TRUE(replace_save_file(db_, paths_, 1, *id, next));
+  EXPECT_EQ(on_disk().roms.at(0).saves.at(0).file, "3__Game.state1");
+  EXPECT_FALSE(fs::exists(paths_.saves_dir / "3__Game.srm"));
+}
+
 TEST_F(Saves, RenameNotesKindDelete) {
   add_entry();
   auto id = import_save_file(db_, paths_, 1, put("G.srm", "x"));

@@ -41,27 +41,30 @@ struct FileCheckCache::State {
     Query query;
   };
   std::mutex mutex;
-  std::condition_variable wake, idle;
+  std::condition_variable wake, idle, finished;
   std::unordered_map<uint64_t, Entry> entries;
   std::deque<Job> jobs;
   bool running = false;  // a job is being answered
   bool stop = false;
+  bool done = false;  // the thread has left its loop
 };
 
 FileCheckCache::FileCheckCache() : state_(std::make_shared<State>()) {
-  // The thread holds the state itself, so that dropping the cache never waits for it.
-  std::thread([s = state_] {
+  // The thread holds the state itself, so that it may outlive the cache when a query hangs.
+  thread_ = std::thread([s = state_] {
     std::unique_lock lock(s->mutex);
     for (;;) {
       s->wake.wait(lock, [&] { return s->stop || !s->jobs.empty(); });
-      if (s->stop) return;
+      if (s->stop) break;
       State::Job job = std::move(s->jobs.front());
       s->jobs.pop_front();
       s->running = true;
       lock.unlock();
       const bool present = job.query();
+      job.query = nullptr;  // what the query owned goes with it, on this thread
       lock.lock();
       s->running = false;
+      if (s->stop) break;
       bool changed = false;
       auto it = s->entries.find(job.key);
       if (it != s->entries.end() && it->second.path == job.path) {
@@ -77,13 +80,29 @@ FileCheckCache::FileCheckCache() : state_(std::make_shared<State>()) {
         lock.lock();
       }
     }
-  }).detach();
+    s->done = true;
+    s->idle.notify_all();
+    s->finished.notify_all();
+  });
 }
 
-FileCheckCache::~FileCheckCache() {
-  std::lock_guard lock(state_->mutex);
-  state_->stop = true;
-  state_->wake.notify_all();
+FileCheckCache::~FileCheckCache() { stop(); }
+
+void FileCheckCache::stop() {
+  if (!thread_.joinable()) return;
+  std::deque<State::Job> dropped;
+  bool done = false;
+  {
+    std::unique_lock lock(state_->mutex);
+    state_->stop = true;
+    dropped.swap(state_->jobs);
+    state_->wake.notify_all();
+    done = state_->finished.wait_for(lock, FILE_CHECK_STOP_GRACE, [&] { return state_->done; });
+  }
+  if (done)
+    thread_.join();
+  else
+    thread_.detach();
 }
 
 bool FileCheckCache::present(uint64_t key, std::string_view path, FrameClock::time_point now,
@@ -95,7 +114,7 @@ bool FileCheckCache::present(uint64_t key, std::string_view path, FrameClock::ti
     e = State::Entry{};
     e.path = path;
   }
-  if (!e.queued && (moved || !e.answered || now - e.asked >= FILE_CHECK_TTL)) {
+  if (!e.queued && !state_->stop && (moved || !e.answered || now - e.asked >= FILE_CHECK_TTL)) {
     e.queued = true;
     e.asked = now;
     state_->jobs.push_back(State::Job{key, e.path, std::move(query)});
@@ -106,7 +125,8 @@ bool FileCheckCache::present(uint64_t key, std::string_view path, FrameClock::ti
 
 void FileCheckCache::wait_idle() {
   std::unique_lock lock(state_->mutex);
-  state_->idle.wait(lock, [&] { return state_->jobs.empty() && !state_->running; });
+  state_->idle.wait(lock,
+                    [&] { return state_->done || (state_->jobs.empty() && !state_->running); });
 }
 
 FrameCaches& frame_caches(App& app) {
@@ -170,8 +190,15 @@ const Texture* row_thumbnail(App& app, const Rom& rom, FrameClock::time_point no
 
 bool linked_file_present(App& app, const Rom& rom, FrameClock::time_point now) {
   std::string_view link = rom.link ? std::string_view(*rom.link) : std::string_view();
-  return frame_caches(app).links.present(rom.id, link, now,
-                                         [&] { return rom_file_present(app.paths.roms_dir, rom); });
+  // By the time the check runs, an import, a deletion or a reload may have moved or freed the
+  // record, and a relink may be writing its link: the check gets copies of the paths.
+  Rom paths_only;
+  paths_only.link = rom.link;
+  paths_only.file = rom.file;
+  return frame_caches(app).links.present(
+      rom.id, link, now, [roms_dir = app.paths.roms_dir, probe = std::move(paths_only)] {
+        return rom_file_present(roms_dir, probe);
+      });
 }
 
 void update_detail_cover(App& app, FrameClock::time_point now) {

@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 
 #include "app/app.h"
@@ -26,16 +27,22 @@ using FrameClock = std::chrono::steady_clock;
 // rests before the next attempt.
 inline constexpr FrameClock::duration FILE_CHECK_TTL = std::chrono::seconds(1);
 
+// How long stopping the checker waits for a query under way before it leaves the thread to
+// finish on its own (a file on a hung network mount must not stop the program's exit).
+inline constexpr FrameClock::duration FILE_CHECK_STOP_GRACE = std::chrono::seconds(1);
+
 // Answers of "is this file there" per key (a ROM id), each asked again once it is older than
 // FILE_CHECK_TTL or when the path behind the key changed. The file system is asked on a thread
 // of its own, so that a file on a hung network mount never stops a frame: until the first
 // answer for a key arrives it counts as present, and an answer that changes asks for a frame.
 class FileCheckCache {
  public:
-  using Query = std::function<bool()>;  // runs on the checking thread
+  // Runs later on the checking thread, when the record it was made from may have been moved
+  // or freed: it must own copies of everything it reads.
+  using Query = std::function<bool()>;
 
   FileCheckCache();
-  ~FileCheckCache();  // does not wait for a query that hangs
+  ~FileCheckCache();  // stop()
   FileCheckCache(const FileCheckCache&) = delete;
   FileCheckCache& operator=(const FileCheckCache&) = delete;
 
@@ -43,10 +50,15 @@ class FileCheckCache {
   bool present(uint64_t key, std::string_view path, FrameClock::time_point now, Query query);
   // Tests: waits until every query asked for so far has been answered.
   void wait_idle();
+  // Drops the queries not yet asked and joins the thread; a query still running after
+  // FILE_CHECK_STOP_GRACE is left to end on its own thread, which then touches nothing but its
+  // own state. No query is asked afterwards. Calling it again does nothing.
+  void stop();
 
  private:
   struct State;
   std::shared_ptr<State> state_;
+  std::thread thread_;
 };
 
 // Remembers cover files that could not be read or decoded, so that a broken cover costs one
@@ -88,7 +100,8 @@ const Texture* row_thumbnail(App& app, const Rom& rom,
 
 // For a list row of a linked ROM: whether its file is there (rom_file_present), asked of the
 // file system at most once a second per ROM and never on the calling thread (see
-// FileCheckCache: present until the first answer is in).
+// FileCheckCache: present until the first answer is in). The check keeps its own copy of the
+// paths, not the record.
 bool linked_file_present(App& app, const Rom& rom, FrameClock::time_point now = FrameClock::now());
 
 // Keeps App.detail_cover the texture "cover-{id}" of the selected ROM's cover: none without a

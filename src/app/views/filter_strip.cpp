@@ -10,6 +10,7 @@
 #include "core/text.h"
 #include "core/unicode.h"
 #include "ui/glyphs.h"
+#include "ui/layout.h"
 #include "ui/scale.h"
 #include "ui/style.h"
 #include "ui/widgets.h"
@@ -55,7 +56,9 @@ void search_row(App& app, float field_width) {
   ImGui::SetCursorScreenPos(ImVec2(ImGui::GetCursorScreenPos().x, row_top));
   ImGui::SetNextItemWidth(field_width);
   const std::string hint = search_hint();
-  ImGui::InputTextWithHint("##search", hint.c_str(), &app.search_query);
+  // Every keystroke is the query already; Escape only leaves the field.
+  edit_text("##search", app.search_query,
+            [&] { return ImGui::InputTextWithHint("##search", hint.c_str(), &app.search_query); });
 }
 
 // Items of different sizes in a row that continues on a new line when the next item would

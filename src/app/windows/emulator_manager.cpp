@@ -389,7 +389,9 @@ void emulator_edit_fields(EmulatorEdit& edit) {
     text_field("##emu_args", edit.args, 320, "{rom}");
     row(tr("Notiz", "Note"));
     const float h = ImGui::GetTextLineHeight() * 2 + ImGui::GetStyle().FramePadding.y * 2;
-    ImGui::InputTextMultiline("##emu_notes", &edit.notes, ImVec2(px(320), h));
+    edit_text("##emu_notes", edit.notes, [&] {
+      return ImGui::InputTextMultiline("##emu_notes", &edit.notes, ImVec2(px(320), h));
+    });
     record_last_item("##emu_notes");
     ImGui::EndTable();
   }

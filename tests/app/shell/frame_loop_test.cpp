@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "app/exit.h"
 #include "app/shell/frame.h"
 #include "app/shell/frame_caches.h"
 #include "core/image.h"
@@ -303,6 +304,60 @@ TEST(FrameLoop, AHangingFileCheckDoesNotStopTheFrame) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200));
   }
   release->store(true);
+}
+
+// Holds the checker's thread in a query until released.
+struct HeldChecker {
+  std::shared_ptr<std::atomic<bool>> release = std::make_shared<std::atomic<bool>>(false);
+  void hold(FileCheckCache& checks, FrameClock::time_point now) {
+    checks.present(999, "/held", now, [r = release] {
+      while (!r->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      return true;
+    });
+  }
+};
+
+// A row's check runs later on the checker's thread; meanwhile an import grows the ROM list,
+// which moves every record and frees the old ones. The check must not read the record.
+TEST(FrameLoop, ALinkCheckQueuedBeforeTheRomListGrowsReadsNoFreedRecord) {
+  Library lib;
+  App& app = lib.app;
+  FileCheckCache& checks = frame_caches(app).links;
+  const auto t0 = FrameClock::now();
+  Rom a = rom(1, "A");
+  a.link = (lib.dir / "gone.sfc").string();
+  app.db.roms = {a};
+  HeldChecker held;
+  held.hold(checks, t0);
+  EXPECT_TRUE(linked_file_present(app, app.db.roms[0], t0));  // queued behind the held query
+  for (const size_t cap = app.db.roms.capacity(); app.db.roms.capacity() == cap;)
+    app.db.roms.push_back(rom(app.db.roms.size() + 1, "B"));
+  held.release->store(true);
+  checks.wait_idle();
+  EXPECT_FALSE(linked_file_present(app, app.db.roms[0], t0));
+}
+
+// The exit hook stops the checker: queries not yet asked go with what they own, the one under
+// way is waited for, and nothing is asked afterwards.
+TEST(FrameLoop, TheExitHookStopsAndJoinsTheFileChecker) {
+  App app;
+  FileCheckCache& checks = frame_caches(app).links;
+  const auto t0 = FrameClock::now();
+  HeldChecker held;
+  held.hold(checks, t0);
+  auto owned = std::make_shared<int>(0);
+  checks.present(1, "/a", t0, [owned] { return true; });
+  std::thread releaser([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    held.release->store(true);
+  });
+  exit_cleanup(app, nullptr);
+  releaser.join();
+  EXPECT_EQ(owned.use_count(), 1) << "the waiting query was dropped";
+  EXPECT_EQ(held.release.use_count(), 1) << "the running query finished before the hook returned";
+  checks.present(2, "/b", t0, [owned] { return true; });
+  EXPECT_EQ(owned.use_count(), 1) << "nothing is queued after the stop";
+  checks.wait_idle();
 }
 
 TEST(FrameLoop, DatStatisticsPerSystemInWindowOrder) {

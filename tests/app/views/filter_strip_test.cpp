@@ -6,6 +6,7 @@
 #include "core/text.h"
 #include "ui/glyphs.h"
 #include "ui/harness.h"
+#include "ui/view_common.h"
 #include "ui/widgets.h"
 
 namespace orvel {
@@ -199,6 +200,39 @@ TEST(SearchField, TypingEditsTheSharedQuery) {
   ui.frame(draw);
   EXPECT_NE(ui.find("3 von 12 ROM(s)"), nullptr);
   EXPECT_EQ(app.search_query, "zel da");
+}
+
+// Escape only leaves the field: what was typed stays the query, in both forms of the row.
+TEST(SearchField, EscapeKeepsTheTypedQuery) {
+  constexpr int ESCAPE_KEY = 27;
+  for (const bool gallery : {false, true}) {
+    test::UiHarness ui;
+    ImGui::GetIO().KeyMap[ImGuiKey_Escape] = ESCAPE_KEY;
+    App app;
+    app.search_query = "zel";
+    size_t shown = 1, total = 2;
+    auto draw = [&] {
+      ui.window([&] {
+        if (gallery)
+          view_search_field(app, shown, total);
+        else
+          list_search_field(app);
+      });
+    };
+    ui.frame(draw);
+    const RecordedItem* glyph = ui.find(utf8_of(glyph::SEARCH));
+    ASSERT_NE(glyph, nullptr);
+    ui.click_at(ImVec2(glyph->max.x + 40, centre(*glyph).y), draw);
+    for (char c : std::string(" da")) ImGui::GetIO().AddInputCharacter(c);
+    ui.frame(draw);
+    ASSERT_EQ(app.search_query, "zel da") << gallery;
+    ImGui::GetIO().KeysDown[ESCAPE_KEY] = true;
+    ui.frame(draw);
+    ImGui::GetIO().KeysDown[ESCAPE_KEY] = false;
+    ui.frame(draw);
+    EXPECT_EQ(app.search_query, "zel da") << gallery;
+    EXPECT_FALSE(text_field_has_keyboard()) << gallery;
+  }
 }
 
 }  // namespace

@@ -159,6 +159,27 @@ TEST(EmulatorManager, EditFormCopiesSavesAndCloses) {
   EXPECT_FALSE(h.app.emulator_edit);
 }
 
+TEST(EmulatorManager, EscapeInTheNoteKeepsTheTypedText) {
+  LangGuard german(false);
+  ManagerHarness h;
+  ImGui::GetIO().KeyMap[ImGuiKey_Escape] = test::ESCAPE_KEY;
+  h.add(5, System::Snes, "First").notes = "old";
+  h.frame();
+  ASSERT_TRUE(h.click("Bearbeiten"));
+  ASSERT_TRUE(h.click("##emu_notes"));
+  for (char c : std::string(" new")) ImGui::GetIO().AddInputCharacter(c);
+  h.frame();
+  ASSERT_EQ(h.app.emulator_edit->notes, "old new");
+  ImGui::GetIO().KeysDown[test::ESCAPE_KEY] = true;
+  h.frame();
+  ImGui::GetIO().KeysDown[test::ESCAPE_KEY] = false;
+  h.frame();
+  ASSERT_TRUE(h.app.emulator_edit);
+  EXPECT_EQ(h.app.emulator_edit->notes, "old new");
+  ASSERT_TRUE(h.click("Speichern"));
+  EXPECT_EQ(h.actions, (ActionList{Action::UpdateEmulator{5, "First", "", "{rom}", "old new"}}));
+}
+
 TEST(EmulatorManager, SystemPickerAndEmptyState) {
   LangGuard german(false);
   ManagerHarness h;
