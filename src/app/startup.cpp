@@ -3,6 +3,8 @@
 #include <imgui.h>
 #include <unistd.h>
 
+#include <thread>
+
 #include "core/dat.h"
 #include "core/text.h"
 #include "core/unicode.h"
@@ -64,15 +66,29 @@ void empty_tmp_folder(const std::filesystem::path& dir) {
   }
 }
 
+StartData load_start_data(const std::optional<std::filesystem::path>& executable) {
+  StartData data;
+  data.paths = start_data_paths(executable);
+  create_data_folders(data.paths);
+  data.loaded = load_database(data.paths);
+  data.dats = load_dat_folder(data.paths.dats_dir);
+  return data;
+}
+
 App create_app(const StartContext& ctx) {
+  // The font atlas depends on nothing the library holds: it is baked on a thread of its own
+  // while the library loads. Nothing else touches the toolkit until it is joined.
+  std::jthread atlas;
+  if (ImGui::GetCurrentContext())
+    atlas = std::jthread(
+        [fonts = ImGui::GetIO().Fonts, scale = pixel_scale()] { build_font_atlas(*fonts, scale); });
+
+  StartData data = ctx.start_data ? ctx.start_data() : load_start_data(ctx.executable);
   App app;
-  app.paths = start_data_paths(ctx.executable);
-
-  create_data_folders(app.paths);
-  std::error_code ec;
-
-  LoadResult loaded = load_database(app.paths);
+  app.paths = std::move(data.paths);
+  LoadResult& loaded = data.loaded;
   app.db = std::move(loaded.db);
+  std::error_code ec;
 
   // Program files an update of the older program may have left beside the data folder.
   std::filesystem::path owner = app.paths.data_dir.parent_path();
@@ -90,9 +106,9 @@ App create_app(const StartContext& ctx) {
     dark_theme = theme == ThemeChoice::Dark;
   }
 
-  if (ImGui::GetCurrentContext()) {
+  if (atlas.joinable()) {
+    atlas.join();
     ImGuiIO& io = ImGui::GetIO();
-    build_font_atlas(*io.Fonts, pixel_scale());
     io.FontGlobalScale = font_global_scale();
     io.FontDefault = text_style(TextStyle::Body);
     apply_theme();
@@ -100,9 +116,8 @@ App create_app(const StartContext& ctx) {
 
   empty_tmp_folder(app.paths.tmp_dir);
 
-  DatFolder dats = load_dat_folder(app.paths.dats_dir);
-  app.dat_index = std::move(dats.index);
-  app.dat_collections = std::move(dats.collections);
+  app.dat_index = std::move(data.dats.index);
+  app.dat_collections = std::move(data.dats.collections);
 
   app.system = app.db.roms.empty() ? System::Snes : app.db.roms.front().system;
   app.emulator_system = app.system;
