@@ -69,7 +69,6 @@ void empty_tmp_folder(const std::filesystem::path& dir) {
 StartData load_start_data(const std::optional<std::filesystem::path>& executable) {
   StartData data;
   data.paths = start_data_paths(executable);
-  create_data_folders(data.paths);
   data.loaded = load_database(data.paths);
   data.dats = load_dat_folder(data.paths.dats_dir);
   return data;
@@ -86,6 +85,8 @@ App create_app(const StartContext& ctx) {
   StartData data = ctx.start_data ? ctx.start_data() : load_start_data(ctx.executable);
   App app;
   app.paths = std::move(data.paths);
+  // Only now, with a window: a start that fails to open one leaves no folders behind.
+  create_data_folders(app.paths);
   LoadResult& loaded = data.loaded;
   app.db = std::move(loaded.db);
   std::error_code ec;

@@ -18,17 +18,17 @@
 
 namespace orvel {
 
-// What the start reads from the disk, and needs no window for: the data folder's paths (its
-// folders created), the library and the DAT collections.
+// What the start reads from the disk, and needs no window for: the data folder's paths, the
+// library and the DAT collections.
 struct StartData {
   DataPaths paths;
   LoadResult loaded;
   DatFolder dats;
 };
 
-// Builds the data folder's paths beside `executable`, creates its folders, loads db.json and
-// the DAT folder. Touches no toolkit state and sets no process-wide flag, so it may run on a
-// thread of its own while the window opens.
+// Builds the data folder's paths beside `executable` and loads db.json and the DAT folder
+// (create_app creates the folders). Touches no toolkit state and sets no process-wide flag,
+// so it may run on a thread of its own while the window opens.
 StartData load_start_data(const std::optional<std::filesystem::path>& executable);
 
 // What the window shell hands to create_app.
