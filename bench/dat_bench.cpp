@@ -10,14 +10,15 @@
 #include "core/fileio.h"
 #include "core/text.h"
 #include "core/unicode.h"
+#include "inputs.h"
 
 namespace {
 
 const std::string& playstation_text() {
   static const std::string text = [] {
-    auto bytes =
-        orvel::read_file(ORVEL_SOURCE_DIR "/../shared/testdata/dat/Sony - PlayStation.dat");
-    if (!bytes) return std::string();
+    const auto path = orvel::bench::testdata("dat/Sony - PlayStation.dat");
+    auto bytes = orvel::read_file(path);
+    if (!bytes || bytes->empty()) orvel::bench::missing_input(path.string());
     return orvel::utf8_lossy(std::span<const uint8_t>(*bytes));
   }();
   return text;
@@ -66,9 +67,16 @@ void BM_ParseGeneratedXml100k(benchmark::State& state) { parse(state, generated_
 BENCHMARK(BM_ParseGeneratedXml100k)->Unit(benchmark::kMillisecond);
 
 // The lookup of the views: the CRC texts of a library, half of them known to the index.
+// The DAT files of the test data, loaded; ends the program when they hold no checksum.
+orvel::DatFolder real_dat_folder() {
+  const auto dir = orvel::bench::testdata("dat");
+  orvel::DatFolder folder = orvel::load_dat_folder(dir);
+  if (folder.index.size() == 0) orvel::bench::missing_input("DAT files in " + dir.string());
+  return folder;
+}
+
 void BM_DatGameName(benchmark::State& state) {
-  static const orvel::DatFolder folder =
-      orvel::load_dat_folder(ORVEL_SOURCE_DIR "/../shared/testdata/dat");
+  static const orvel::DatFolder folder = real_dat_folder();
   std::vector<std::string> crcs;
   folder.index.for_each([&](uint32_t crc, std::string_view) {
     if (crcs.size() < 5000) crcs.push_back(orvel::crc_hex(crc));
@@ -85,8 +93,9 @@ void BM_DatGameName(benchmark::State& state) {
 BENCHMARK(BM_DatGameName);
 
 void BM_LoadRealDatFolder(benchmark::State& state) {
+  real_dat_folder();
   for (auto _ : state) {
-    auto f = orvel::load_dat_folder(ORVEL_SOURCE_DIR "/../shared/testdata/dat");
+    auto f = real_dat_folder();
     benchmark::DoNotOptimize(f.index.size());
   }
 }

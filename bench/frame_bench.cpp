@@ -17,6 +17,7 @@
 #include "app/shell/frame_caches.h"
 #include "app/startup.h"
 #include "core/text.h"
+#include "inputs.h"
 #include "ui/fonts.h"
 #include "ui/scale.h"
 #include "ui/style.h"
@@ -149,8 +150,8 @@ void BM_StartUpToFirstFrame(benchmark::State& state) {
       std::filesystem::temp_directory_path() / ("orvel_frame_bench_" + std::to_string(getpid()));
   std::filesystem::remove_all(base);
   std::filesystem::create_directories(base / "RomDatenbank" / "dats");
-  for (const auto& e :
-       std::filesystem::directory_iterator(ORVEL_SOURCE_DIR "/../shared/testdata/dat"))
+  const std::filesystem::path dats = bench::testdata("dat");
+  for (const auto& e : std::filesystem::directory_iterator(dats))
     std::filesystem::copy_file(e.path(), base / "RomDatenbank" / "dats" / e.path().filename());
   StartContext ctx;
   ctx.args = {(base / "orvel").string(), "--lang", "de", "--theme", "dark"};
@@ -163,8 +164,9 @@ void BM_StartUpToFirstFrame(benchmark::State& state) {
     ui.frame([&] { frame_update(app, frame); });
     checksums = app.dat_index.size();
   }
-  state.counters["checksums"] = static_cast<double>(checksums);
   std::filesystem::remove_all(base);
+  if (checksums == 0) bench::missing_input("DAT files in " + dats.string());
+  state.counters["checksums"] = static_cast<double>(checksums);
 }
 
 BENCHMARK(BM_ListView)->Unit(benchmark::kMillisecond);

@@ -6,19 +6,22 @@
 
 #include "core/dat.h"
 #include "core/fuzzy.h"
+#include "inputs.h"
 
 namespace {
 
 // 20,000 real game names from the DAT files, repeated where they run out.
 const std::vector<std::string>& names() {
   static const std::vector<std::string> list = [] {
-    auto f = orvel::load_dat_folder(ORVEL_SOURCE_DIR "/../shared/testdata/dat");
+    const auto dir = orvel::bench::testdata("dat");
+    auto f = orvel::load_dat_folder(dir);
     std::vector<std::string> out;
     std::string_view last;
     f.index.for_each([&](uint32_t, std::string_view name) {
       if (name != last && out.size() < 20000) out.emplace_back(name);
       last = name;
     });
+    if (out.empty()) orvel::bench::missing_input("game names in the DAT files of " + dir.string());
     for (size_t i = 0; out.size() < 20000; ++i) out.push_back(out[i]);
     return out;
   }();

@@ -3,6 +3,8 @@
 #include <imgui.h>
 #include <unistd.h>
 
+#include <thread>
+
 #include "core/dat.h"
 #include "core/text.h"
 #include "core/unicode.h"
@@ -64,19 +66,34 @@ void empty_tmp_folder(const std::filesystem::path& dir) {
   }
 }
 
-App create_app(const StartContext& ctx) {
-  App app;
-  app.paths = start_data_paths(ctx.executable);
+StartData load_start_data(const std::optional<std::filesystem::path>& executable) {
+  StartData data;
+  data.paths = start_data_paths(executable);
+  data.loaded = load_database(data.paths);
+  data.dats = load_dat_folder(data.paths.dats_dir);
+  return data;
+}
 
-  create_data_folders(app.paths);
-  std::error_code ec;
+App create_app(const StartContext& ctx) {
+  // The font atlas depends on nothing the library holds: it is baked on a thread of its own
+  // while the library loads. Nothing else touches the toolkit until it is joined.
+  std::jthread atlas;
+  if (ImGui::GetCurrentContext())
+    atlas = std::jthread(
+        [fonts = ImGui::GetIO().Fonts, scale = pixel_scale()] { build_font_atlas(*fonts, scale); });
 
   // The language depends only on the command line and the system, and the load warning is
-  // made in it: fix it before the library is read.
+  // made in it: fix it before the library is read (main does the same before its early load).
   lang_english = choose_english(ctx.args, ctx.ui_language_german);
 
-  LoadResult loaded = load_database(app.paths);
+  StartData data = ctx.start_data ? ctx.start_data() : load_start_data(ctx.executable);
+  App app;
+  app.paths = std::move(data.paths);
+  // Only now, with a window: a start that fails to open one leaves no folders behind.
+  create_data_folders(app.paths);
+  LoadResult& loaded = data.loaded;
   app.db = std::move(loaded.db);
+  std::error_code ec;
 
   // Program files an update of the older program may have left beside the data folder.
   std::filesystem::path owner = app.paths.data_dir.parent_path();
@@ -92,9 +109,9 @@ App create_app(const StartContext& ctx) {
     dark_theme = theme == ThemeChoice::Dark;
   }
 
-  if (ImGui::GetCurrentContext()) {
+  if (atlas.joinable()) {
+    atlas.join();
     ImGuiIO& io = ImGui::GetIO();
-    build_font_atlas(*io.Fonts, pixel_scale());
     io.FontGlobalScale = font_global_scale();
     io.FontDefault = text_style(TextStyle::Body);
     apply_theme();
@@ -102,9 +119,8 @@ App create_app(const StartContext& ctx) {
 
   empty_tmp_folder(app.paths.tmp_dir);
 
-  DatFolder dats = load_dat_folder(app.paths.dats_dir);
-  app.dat_index = std::move(dats.index);
-  app.dat_collections = std::move(dats.collections);
+  app.dat_index = std::move(data.dats.index);
+  app.dat_collections = std::move(data.dats.collections);
 
   app.system = app.db.roms.empty() ? System::Snes : app.db.roms.front().system;
   app.emulator_system = app.system;

@@ -11,10 +11,25 @@
 #include <vector>
 
 #include "app/app.h"
+#include "core/dat.h"
 #include "library/records.h"
+#include "library/store.h"
 #include "platform/desktop.h"
 
 namespace orvel {
+
+// What the start reads from the disk, and needs no window for: the data folder's paths, the
+// library and the DAT collections.
+struct StartData {
+  DataPaths paths;
+  LoadResult loaded;
+  DatFolder dats;
+};
+
+// Builds the data folder's paths beside `executable` and loads db.json and the DAT folder
+// (create_app creates the folders). Touches no toolkit state and sets no process-wide flag,
+// so it may run on a thread of its own while the window opens.
+StartData load_start_data(const std::optional<std::filesystem::path>& executable);
 
 // What the window shell hands to create_app.
 struct StartContext {
@@ -23,6 +38,8 @@ struct StartContext {
   bool ui_language_german = false;                  // the system's interface language
   // Asked only when the theme follows the system; nothing when the system says nothing.
   std::function<std::optional<SystemTheme>()> system_theme;
+  // Waits for the start data loaded ahead of the window; when empty, create_app loads it.
+  std::function<StartData()> start_data;
 };
 
 // The ASCII-lower-cased argument after the first argument equal to `option`; nothing when the

@@ -18,6 +18,10 @@ namespace orvel {
 // whose text is the operating system's reason.
 Result<std::vector<uint8_t>> read_file(const std::filesystem::path& path);
 
+// Reserves room for `n` bytes in `out` without touching it. Large buffers ask for huge pages,
+// so that filling them takes one page fault per 2 MiB instead of one per 4 KiB.
+void reserve_bytes(std::vector<uint8_t>& out, size_t n);
+
 // Writes `bytes` to `tmp_path`, flushes it (fsync) and renames it over `path`. On failure the
 // temporary file is removed and `path` is untouched. The error text is the system's reason.
 Result<void> write_file_replacing(const std::filesystem::path& path,

@@ -3,12 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
-
 #include "core/checksum.h"
+#include "core/fileio.h"
 #include "core/patch_formats.h"
 #include "core/text.h"
 #include "core/xdelta/vcdiff.h"
@@ -94,17 +90,7 @@ std::expected<std::vector<uint8_t>, PatchError> alloc_output(uint64_t size) {
 
 namespace patch_detail {
 
-void reserve_output(std::vector<uint8_t>& out, size_t n) {
-  out.reserve(n);
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr size_t kHuge = size_t(2) << 20;
-  if (out.capacity() < 2 * kHuge) return;
-  const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
-  uintptr_t begin = (reinterpret_cast<uintptr_t>(out.data()) + page - 1) & ~(page - 1);
-  uintptr_t end = reinterpret_cast<uintptr_t>(out.data()) + out.capacity();
-  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#endif
-}
+void reserve_output(std::vector<uint8_t>& out, size_t n) { reserve_bytes(out, n); }
 
 namespace {
 constexpr size_t kCrcPiece = 128u << 10;

@@ -1,5 +1,6 @@
 #include "library/dbjson.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -228,17 +229,28 @@ bool read_system(JsonReader& r, System& out) {
   return true;
 }
 
+// Lists grow from one element: most lists of a record hold one to three, and room reserved
+// for more is memory every start pays for once per record. `by_text` (the library's list of
+// ROMs): after a few elements, room is reserved for as many as the rest of the text would
+// hold at the size they had so far, so that a large library is not moved several times
+// while it grows. The room reserved is never more memory than the rest of the text has bytes.
 template <class T, class F>
-bool read_list(JsonReader& r, std::vector<T>& out, F&& element) {
+bool read_list(JsonReader& r, std::vector<T>& out, F&& element, bool by_text = false) {
   if (r.failed()) return false;
   if (r.peek() != '[') return r.invalid_type("a sequence");
   if (!r.begin()) return false;
   out.clear();
+  constexpr size_t SAMPLE = 32;
+  const size_t start = r.offset();
   bool first = true, more;
   for (;;) {
     if (!r.next_element(first, more)) return false;
     if (!more) break;
-    if (out.size() == out.capacity()) out.reserve(out.empty() ? 4 : out.size() * 2);
+    if (by_text && out.size() == SAMPLE) {
+      const size_t per_element = std::max<size_t>(1, (r.offset() - start) / SAMPLE);
+      const size_t rest = r.size() - r.offset();
+      out.reserve(SAMPLE + std::min(rest / per_element, rest / sizeof(T)) + 1);
+    }
     out.emplace_back();
     if (!element(r, out.back())) return false;
   }
@@ -438,7 +450,8 @@ const FieldDef<Database> DATABASE_FIELDS[] = {
     FIELD(Database, "roms", false,
           read_list(
               r, x.roms,
-              [](JsonReader& r, Rom& rom) { return read_record<Rom>(r, rom, ROM_FIELDS, "Rom"); })),
+              [](JsonReader& r, Rom& rom) { return read_record<Rom>(r, rom, ROM_FIELDS, "Rom"); },
+              true)),
     FIELD(Database, "emulators", false,
           read_list(r, x.emulators,
                     [](JsonReader& r, Emulator& e) {

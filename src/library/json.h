@@ -77,6 +77,7 @@ class JsonReader {
   }
   void bump() { ++pos_; }
   size_t offset() const { return pos_; }
+  size_t size() const { return text_.size(); }
 
   // ---- values; each skips leading white space and fails with
   // "invalid type: {found}, expected {what}" on a value of another JSON type

@@ -211,15 +211,22 @@ Result<void> write_text_replacing(const fs::path& path, const fs::path& tmp, con
 }
 #endif
 
-// The whole of db.json. A large library is read into memory backed by huge pages where the
-// system offers them: the file is read at every start, and faulting in tens of thousands of
-// small pages costs more than the reading itself.
+// The whole of db.json. A large library is mapped rather than read: the file is read at
+// every start, and filling fresh memory as large as the file costs more than parsing it.
+// db.json is only ever replaced by renaming a new file over it, so the mapped file does not
+// change while it is parsed.
 class FileBytes {
  public:
   std::span<const uint8_t> bytes() const { return {data_, size_}; }
-  ~FileBytes() { std::free(data_); }
+  ~FileBytes() {
+    if (mapped_)
+      ::munmap(data_, size_);
+    else
+      std::free(data_);
+  }
   FileBytes() = default;
-  FileBytes(FileBytes&& o) noexcept : data_(std::exchange(o.data_, nullptr)), size_(o.size_) {}
+  FileBytes(FileBytes&& o) noexcept
+      : data_(std::exchange(o.data_, nullptr)), size_(o.size_), mapped_(o.mapped_) {}
   FileBytes& operator=(FileBytes&&) = delete;
 
   static Result<FileBytes> read(const fs::path& path);
@@ -227,6 +234,7 @@ class FileBytes {
  private:
   uint8_t* data_ = nullptr;
   size_t size_ = 0;
+  bool mapped_ = false;
 };
 
 Result<FileBytes> FileBytes::read(const fs::path& path) {
@@ -240,16 +248,28 @@ Result<FileBytes> FileBytes::read(const fs::path& path) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return bail(errno);
   if (!S_ISREG(st.st_mode)) return bail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-  constexpr size_t HUGE_PAGE = size_t{1} << 21;
   size_t size = static_cast<size_t>(st.st_size);
   FileBytes out;
-  if (size >= 2 * HUGE_PAGE) {
-    size_t cap = (size + 1 + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
-    out.data_ = static_cast<uint8_t*>(std::aligned_alloc(HUGE_PAGE, cap));
-    if (out.data_) ::madvise(out.data_, cap, MADV_HUGEPAGE);
-  } else {
-    out.data_ = static_cast<uint8_t*>(std::malloc(size + 1));
+  if (size >= (size_t{1} << 20)) {
+    void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (p != MAP_FAILED) {
+      bool readable = true;
+#ifdef MADV_POPULATE_READ
+      // Every page is read now, so that a read error is reported here (the file is then read
+      // the ordinary way, which reports it) instead of stopping the parser.
+      readable = ::madvise(p, size, MADV_POPULATE_READ) == 0 || errno == EINVAL;
+#endif
+      if (readable) {
+        ::close(fd);
+        out.data_ = static_cast<uint8_t*>(p);
+        out.size_ = size;
+        out.mapped_ = true;
+        return out;
+      }
+      ::munmap(p, size);
+    }
   }
+  out.data_ = static_cast<uint8_t*>(std::malloc(size + 1));
   if (!out.data_) return bail(ENOMEM);
   // One byte more than the size: a file that grew meanwhile is read by the general reader.
   size_t got = 0;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "app/exit.h"
 #include "core/fileio.h"
 #include "core/text.h"
@@ -176,15 +178,27 @@ TEST_F(StartFixture, StoredLibraryAndDatsAreLoaded) {
   test::write_text(data() / "dats" / "gba.dat",
                    "<?xml version=\"1.0\"?><datafile><header><name>GBA</name></header>"
                    "<game name=\"A\"><rom name=\"a.gba\" crc=\"1234ABCD\"/></game></datafile>");
-  App app = create_app(ctx);
-  ASSERT_EQ(app.db.roms.size(), 1u);
-  EXPECT_EQ(app.system, System::Gba);
-  EXPECT_EQ(app.emulator_system, System::Gba);
-  EXPECT_TRUE(dark_theme);
-  EXPECT_FALSE(app.follow_system_theme);
-  EXPECT_EQ(app.dat_index.size(), 1u);
-  ASSERT_EQ(app.dat_collections.size(), 1u);
-  EXPECT_EQ(app.dat_collections[0].name, "GBA");
+  // Loaded by create_app itself, and ahead on a thread of its own as the program does it
+  // while its window opens.
+  for (bool ahead : {false, true}) {
+    StartContext with = ctx;
+    std::future<StartData> loading;
+    if (ahead) {
+      loading =
+          std::async(std::launch::async, [exe = ctx.executable] { return load_start_data(exe); });
+      with.start_data = [&] { return loading.get(); };
+    }
+    App app = create_app(with);
+    ASSERT_EQ(app.db.roms.size(), 1u) << ahead;
+    EXPECT_EQ(app.paths.data_dir, data());
+    EXPECT_EQ(app.system, System::Gba);
+    EXPECT_EQ(app.emulator_system, System::Gba);
+    EXPECT_TRUE(dark_theme);
+    EXPECT_FALSE(app.follow_system_theme);
+    EXPECT_EQ(app.dat_index.size(), 1u);
+    ASSERT_EQ(app.dat_collections.size(), 1u);
+    EXPECT_EQ(app.dat_collections[0].name, "GBA");
+  }
 }
 
 TEST_F(StartFixture, DamagedLibraryStartsWithTheWarningAsError) {

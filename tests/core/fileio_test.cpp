@@ -35,4 +35,27 @@ TEST(FileIo, ReplacingWriteKeepsOldFileOnFailure) {
   fs::remove_all(dir);
 }
 
+// Reading goes through a small buffer into memory reserved by the file's size: every size
+// around the buffer and the huge-page threshold reads back byte for byte, and a file whose
+// size the system reports as 0 is still read to its end.
+TEST(FileIo, ReadFileReturnsEveryByte) {
+  fs::path dir = fs::temp_directory_path() / ("orvel_fileio_read_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  for (size_t size :
+       {size_t(0), size_t(1), size_t(65535), size_t(65536), size_t(65537), (size_t(4) << 20) + 3}) {
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 131 + i / 251);
+    const fs::path file = dir / std::to_string(size);
+    ASSERT_TRUE(write_file_replacing(file, bytes).has_value());
+    auto back = read_file(file);
+    ASSERT_TRUE(back.has_value()) << size;
+    EXPECT_TRUE(*back == bytes) << size;
+  }
+  auto status = read_file("/proc/self/status");
+  ASSERT_TRUE(status.has_value());
+  EXPECT_GT(status->size(), 0u);
+  fs::remove_all(dir);
+}
+
 }  // namespace orvel

@@ -224,6 +224,48 @@ TEST(DbJson, WriteReadWriteGivesIdenticalBytes) {
   EXPECT_EQ(database_to_json(db), first);
 }
 
+// A long list of ROMs reserves room after its first records by their size in the text: ROMs
+// that grow large after small ones (the guess falls short), and small ones after large ones or
+// in the compact array form (the guess is generous), all read back exactly.
+TEST(DbJsonRead, LongRomListsReadBackWhateverTheirSizes) {
+  const auto library = [](size_t count, auto notes_of) {
+    Database db;
+    for (size_t i = 0; i < count; ++i) {
+      Rom r;
+      r.id = ++db.next_id;
+      r.name = "ROM " + std::to_string(i);
+      r.file = std::to_string(r.id) + "__ROM.sfc";
+      r.notes = notes_of(i);
+      HackSet set;
+      set.id = ++db.next_id;
+      r.hack_sets.push_back(set);
+      r.active_set = set.id;
+      db.roms.push_back(std::move(r));
+    }
+    return db;
+  };
+  const Database growing =
+      library(300, [](size_t i) { return std::string(i < 40 ? 0 : 3000, 'g'); });
+  const Database shrinking =
+      library(300, [](size_t i) { return std::string(i < 40 ? 3000 : 0, 's'); });
+  for (const Database* db : {&growing, &shrinking}) {
+    auto back = parse(database_to_json(*db));
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(*back, *db);
+  }
+  // The compact array form of a ROM: the values up to the last required one, the rest defaults.
+  std::string compact = R"({"roms":[)";
+  for (int i = 1; i <= 200; ++i)
+    compact += (i > 1 ? "," : "") + std::string("[") + std::to_string(i) +
+               R"(,"Snes","n","f",null,0,"","",false,""])";
+  compact += "]}";
+  auto back = parse(compact);
+  ASSERT_TRUE(back) << back.error();
+  ASSERT_EQ(back->roms.size(), 200u);
+  EXPECT_EQ(back->roms[199].id, 200u);
+  EXPECT_EQ(back->roms[199].file, "f");
+}
+
 // Values the writer never produces but the reader accepts.
 TEST(DbJsonRead, AcceptedForms) {
   auto db = parse(R"({"roms":[{"id":1,"name":"n","file":"f","size":0,"crc32":"","region":"",

@@ -9,7 +9,8 @@
 # or the detail panel lacks its application-order box or its ticked hack rows. Twice more with
 # a library of covered ROMs (tests/smoke/grouped-db.json, covers drawn here), whose list is
 # switched to the Game and the Region order: fails when no thumbnail shows or the click on
-# the order chooser changed nothing in the list.
+# the order chooser changed nothing in the list. Once more to count frames: none while the
+# window is idle, a few a second while a text cursor blinks.
 #   window_smoke.sh <path to orvel> <folder for the screenshots>
 set -euo pipefail
 program=$1
@@ -412,4 +413,55 @@ for theme in dark light; do
     status=1
   fi
 done
+
+# Idle frames, counted in the frame log the program writes when ORVEL_FRAME_LOG names a file:
+# with the pointer outside the window and nothing moving, no frame in 10 seconds; a click into
+# the search field draws, and its blinking cursor keeps drawing a few frames a second, no more.
+{
+  run="$work/idle"
+  mkdir -p "$run/RomDatenbank"
+  cp "$program" "$run/orvel"
+  cp "$here/library-db.json" "$run/RomDatenbank/db.json"
+  xprop -root -remove RESOURCE_MANAGER
+  xdotool mousemove 2300 1500
+  ORVEL_FRAME_LOG="$run/frames.log" "$run/orvel" --lang de --theme dark >"$run/out.log" 2>&1 &
+  app_pid=$!
+  window=""
+  for _ in $(seq 150); do
+    window=$(xdotool search --onlyvisible --name '^Orvel$' 2>/dev/null | head -n1 || true)
+    [ -n "$window" ] && [ -s "$run/frames.log" ] && break
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  frames() { wc -l <"$run/frames.log"; }
+  if [ -z "$window" ] || [ ! -s "$run/frames.log" ]; then
+    echo "FAIL idle: the window never came up or wrote no frame log"
+    cat "$run/out.log"
+    status=1
+  else
+    sleep 2  # the start-up frames
+    start=$(frames)
+    sleep 10
+    idle=$(($(frames) - start))
+    xdotool mousemove --window "$window" 180 170 click 1
+    sleep 0.2
+    xdotool mousemove 2300 1500
+    sleep 0.5
+    start=$(frames)
+    sleep 3
+    blinking=$(($(frames) - start))
+    if [ "$idle" -ne 0 ]; then
+      echo "FAIL idle: $idle frames in 10 idle seconds"
+      status=1
+    elif [ "$blinking" -lt 3 ] || [ "$blinking" -gt 30 ]; then
+      echo "FAIL idle: $blinking frames in 3 seconds of a blinking text cursor"
+      status=1
+    else
+      echo "ok idle: 0 frames in 10 idle seconds, $blinking in 3 seconds of a blinking cursor"
+    fi
+  fi
+  kill "$app_pid" 2>/dev/null || true
+  wait "$app_pid" 2>/dev/null || true
+  app_pid=""
+}
 exit $status

@@ -14,6 +14,7 @@
 #include "ui/framing.h"
 #include "ui/glyphs.h"
 #include "ui/layout.h"
+#include "ui/repaint.h"
 #include "ui/scale.h"
 #include "ui/style.h"
 #include "ui/widgets.h"
@@ -40,6 +41,7 @@ void spinner(ImDrawList* dl, ImVec2 centre) {
   const float start = static_cast<float>(ImGui::GetTime()) * 2.0f * IM_PI;
   dl->PathArcTo(centre, radius, start, start + 1.5f * IM_PI, 24);
   dl->PathStroke(to_imgui(palette().text), 0, px(2));
+  request_frame();  // it turns while it is shown
 }
 
 // The square inside the cover frame: the framed crop of the cover with its gestures, or the

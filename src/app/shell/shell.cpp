@@ -3,13 +3,17 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 #include <backends/imgui_impl_glfw.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "app/exit.h"
 #include "app/shell/frame.h"
@@ -60,6 +64,50 @@ void on_content_scale(GLFWwindow* w, float, float) {
 }
 
 void post_empty_event() { glfwPostEmptyEvent(); }
+
+using Clock = std::chrono::steady_clock;
+
+// The toolkit blinks the cursor of the active text field (shown for 0.8 s of every 1.2 s, and
+// steadily for a moment after each key); without input no frame would come for the blink.
+void request_caret_blink_frame() {
+  const ImGuiContext& g = *ImGui::GetCurrentContext();
+  if (!g.IO.ConfigInputTextCursorBlink || g.ActiveId == 0 || g.InputTextState.ID != g.ActiveId)
+    return;
+  const float anim = g.InputTextState.CursorAnim;
+  float wait = 0.8f - anim;
+  if (anim > 0.0f) {
+    const float phase = std::fmod(anim, 1.2f);
+    wait = phase <= 0.8f ? 0.8f - phase : 1.2f - phase;
+  }
+  request_frame_after(
+      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<float>(wait + 0.01f)));
+}
+
+// With ORVEL_FRAME_LOG set to a file path, every drawn frame appends one line to that file:
+// the steady clock in microseconds. The window smoke test counts idle frames with it and the
+// start-up benchmark times the first frame; nothing else reads it.
+class FrameLog {
+ public:
+  FrameLog() {
+    if (const char* path = std::getenv("ORVEL_FRAME_LOG"); path && *path)
+      file_ = std::fopen(path, "w");
+  }
+  ~FrameLog() {
+    if (file_) std::fclose(file_);
+  }
+  FrameLog(const FrameLog&) = delete;
+  FrameLog& operator=(const FrameLog&) = delete;
+  void drawn() {
+    if (!file_) return;
+    const auto us =
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch());
+    std::fprintf(file_, "%lld\n", static_cast<long long>(us.count()));
+    std::fflush(file_);
+  }
+
+ private:
+  std::FILE* file_ = nullptr;
+};
 
 // The display's scale: pixels per point, and pixels per window coordinate.
 std::pair<float, float> display_scale(GLFWwindow* window) {
@@ -183,7 +231,8 @@ Result<void> run_window(const WindowOptions& options, std::vector<std::string> a
 
   std::optional<App> app;
   {
-    SystemThemeWatcher watcher(post_empty_event);
+    // A change of the desktop's theme is drawn at once when the window follows it.
+    SystemThemeWatcher watcher(request_frame_from_any_thread);
     StartContext ctx;
     ctx.args = std::move(args);
     ctx.executable = executable_path();
@@ -191,12 +240,30 @@ Result<void> run_window(const WindowOptions& options, std::vector<std::string> a
     ctx.system_theme = [] { return system_theme(); };
     app.emplace(create(ctx));
 
+    FrameLog frame_log;
+    // The time someone asked for a frame at (request_frame_after) during the last frame.
+    std::optional<Clock::time_point> deadline;
     while (!glfwWindowShouldClose(window)) {
-      if (loop.frames_due > 0)
+      // Idle, the loop sleeps until input, a repaint request or the time asked for.
+      if (loop.frames_due > 0) {
         glfwPollEvents();
-      else
-        glfwWaitEventsTimeout(1.0);
+      } else if (deadline) {
+        const double wait = std::chrono::duration<double>(*deadline - Clock::now()).count();
+        if (wait > 0)
+          glfwWaitEventsTimeout(wait);
+        else
+          glfwPollEvents();
+      } else {
+        glfwWaitEvents();
+      }
       if (glfwWindowShouldClose(window)) break;
+      // Woken by an event no callback cares about, or by a wake-up without a request: the
+      // picture would be the same, so nothing is drawn.
+      const bool requested = take_frame_request();
+      const bool due = deadline && Clock::now() >= *deadline;
+      if (loop.frames_due == 0 && !requested && !due && !loop.scale_changed &&
+          !fonts_need_rebuild())
+        continue;
 
       if (loop.scale_changed) {
         loop.scale_changed = false;
@@ -228,11 +295,14 @@ Result<void> run_window(const WindowOptions& options, std::vector<std::string> a
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
       ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
       glfwSwapBuffers(window);
+      frame_log.drawn();
       delete_released_textures();
 
       if (loop.frames_due > 0) --loop.frames_due;
       if (take_frame_request() || fonts_need_rebuild())
         loop.frames_due = std::max(loop.frames_due, 1);
+      request_caret_blink_frame();
+      deadline = take_frame_deadline();
     }
 
     GlFunctions gl = load_gl_functions();

@@ -1,0 +1,32 @@
+// The inputs that benchmarks read from the test data (../shared/testdata beside the sources,
+// or the folder in ORVEL_TESTDATA). A missing input ends the program with a message and exit
+// code 1, so that a run never reports figures of nothing.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace orvel::bench {
+
+[[noreturn]] inline void missing_input(const std::string& what) {
+  std::fprintf(stderr, "missing input: %s (set ORVEL_TESTDATA to the test data folder)\n",
+               what.c_str());
+  std::exit(1);
+}
+
+inline std::filesystem::path testdata_dir() {
+  if (const char* dir = std::getenv("ORVEL_TESTDATA"); dir && *dir) return dir;
+  return std::filesystem::path(ORVEL_SOURCE_DIR) / ".." / "shared" / "testdata";
+}
+
+// `relative` inside the test data; ends the program when it is not there.
+inline std::filesystem::path testdata(const std::string& relative) {
+  const std::filesystem::path p = testdata_dir() / relative;
+  std::error_code ec;
+  if (!std::filesystem::exists(p, ec)) missing_input(p.string());
+  return p;
+}
+
+}  // namespace orvel::bench
