@@ -6,6 +6,7 @@
 
 #include "app/shell/shell.h"
 #include "app/startup.h"
+#include "core/text.h"
 #include "platform/desktop.h"
 #include "ui/assets.h"
 #include "ui/images.h"
