@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 
+#include "app/handlers/cover_jobs.h"
 #include "app/handlers/dispatch.h"
 #include "app/shell/central_view.h"
 #include "app/shell/frame_caches.h"
@@ -16,6 +17,7 @@
 #include "app/views/top_bar.h"
 #include "app/views/welcome.h"
 #include "app/windows/dat_window.h"
+#include "app/windows/cover_picker.h"
 #include "app/windows/emulator_manager.h"
 #include "core/dat.h"
 #include "core/text.h"
@@ -134,9 +136,13 @@ void windows(App& app, ActionList& actions) {
     CoverBrowser picker = std::move(*app.cover_browser);
     app.cover_browser.reset();
     bool open = true;
-    // Its body (cover_db_window, with the filtered cover names) is drawn here once it exists.
+    const std::vector<std::string_view> shown =
+        shown_cover_names(app.cover_names, app.cover_names_version, picker);
     floating_window(tr("Cover aus Datenbank wählen", "Choose cover from database"), "covers", 580,
-                    open, [] {});
+                    open, [&] {
+                      cover_db_window(picker, shown, app.cover_names.has_value(),
+                                      app.cover_names_loading, actions);
+                    });
     app.cover_browser = std::move(picker);
     if (!open) actions.push_back(Action::CloseCoverBrowser{});
   }
@@ -255,7 +261,8 @@ void frame_update(App& app, Frame& frame, ActionList& actions) {
   //    DPI sizes here; elsewhere the icon the window was opened with stays.
   // 2.
   follow_system_theme(app, frame);
-  // 3. The cover jobs' answers are polled here once the cover service exists.
+  // 3.
+  receive_cover_messages(app, unix_seconds_now());
   // 4.
   busy_repaint(app);
   // 5.

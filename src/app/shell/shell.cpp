@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #define GLFW_INCLUDE_NONE
@@ -13,6 +14,7 @@
 
 #include "app/exit.h"
 #include "app/shell/frame.h"
+#include "covers/workers.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
 #include "ui/fonts.h"
@@ -235,6 +237,8 @@ Result<void> run_window(const WindowOptions& options, std::vector<std::string> a
         loop.frames_due = std::max(loop.frames_due, 1);
     }
 
+    // A cover job still waiting for the network ends now, not when its time-out runs out.
+    stop_cover_jobs(std::chrono::seconds(2));
     GlFunctions gl = load_gl_functions();
     exit_cleanup(*app, &gl);
     app.reset();
