@@ -53,6 +53,7 @@ struct Request {
 };
 
 struct Reply {
+  Reply(int status = 200, std::string body = {}) : status(status), body(std::move(body)) {}
   int status = 200;
   std::string body;
   std::vector<std::string> headers;     // extra header lines
