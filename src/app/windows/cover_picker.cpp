@@ -28,6 +28,7 @@ void spinner() {
   const float side = frame_height();
   const ImVec2 min = ImGui::GetCursorScreenPos();
   ImGui::Dummy(ImVec2(side, side));
+  record_last_item("##spinner");
   const ImVec2 centre(min.x + side * 0.5f, min.y + side * 0.5f);
   const float start = static_cast<float>(ImGui::GetTime()) * 2.0f * IM_PI;
   ImDrawList* dl = ImGui::GetWindowDrawList();
