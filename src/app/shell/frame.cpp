@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
 
 #include "app/handlers/cover_jobs.h"
 #include "app/handlers/dispatch.h"
@@ -138,7 +139,9 @@ void windows(App& app, ActionList& actions) {
     bool open = true;
     const std::vector<std::string_view> shown =
         shown_cover_names(app.cover_names, app.cover_names_version, picker);
-    floating_window(tr("Cover aus Datenbank wählen", "Choose cover from database"), "covers", 580,
+    // It grows with its content (the list arrives after it opened), at least 580 wide.
+    ImGui::SetNextWindowSizeConstraints(ImVec2(px(580), 0), ImVec2(FLT_MAX, FLT_MAX));
+    floating_window(tr("Cover aus Datenbank wählen", "Choose cover from database"), "covers", 0,
                     open, [&] {
                       cover_db_window(picker, shown, app.cover_names.has_value(),
                                       app.cover_names_loading, actions);

@@ -116,10 +116,11 @@ void cover_name_rows(const CoverBrowser& picker, std::span<const std::string_vie
       const std::string_view name = shown[static_cast<size_t>(i)];
       ImGui::PushID(i);
       const bool selected = picker.selected && *picker.selected == name;
+      const ImVec2 at = ImGui::GetCursorScreenPos();
       const bool clicked = ImGui::Selectable("##cover_name", selected, 0, ImVec2(width, row_h));
       record_last_item(name);
-      const ImVec2 min = ImGui::GetItemRectMin();
-      ImGui::GetWindowDrawList()->AddText(min, to_imgui(p.text), name.data(),
+      // The name is drawn, not passed as the selectable's label: it is outside text.
+      ImGui::GetWindowDrawList()->AddText(at, to_imgui(p.text), name.data(),
                                           name.data() + name.size());
       ImGui::PopID();
       if (clicked) actions.push_back(Action::PreviewCover{std::string(name)});
@@ -214,6 +215,16 @@ void load_list_block(bool loading, ActionList& actions) {
   ImGui::Dummy(ImVec2(0, 0));
 }
 
+// The window grows when the list arrives; it is moved up so that it does not reach past the
+// bottom of the main window.
+void keep_on_screen() {
+  const ImGuiViewport* vp = ImGui::GetMainViewport();
+  const ImVec2 pos = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+  const float bottom = vp->Pos.y + vp->Size.y;
+  if (pos.y + size.y > bottom)
+    ImGui::SetWindowPos(ImVec2(pos.x, std::max(vp->Pos.y, bottom - size.y)));
+}
+
 }  // namespace
 
 void sort_name_hits(std::vector<NameHit>& hits, size_t keep) {
@@ -274,6 +285,7 @@ ImVec2 cover_preview_size(uint32_t width, uint32_t height) {
 
 void cover_db_window(CoverBrowser& picker, std::span<const std::string_view> shown,
                      bool list_present, bool loading, ActionList& actions) {
+  keep_on_screen();
   cover_kind_row(picker, actions);
   ImGui::Separator();
   if (!list_present) {
