@@ -25,8 +25,10 @@ const std::string& listing() {
                                   "Quest",  "Dragon", "Final", "Fantasy", "Pokémon", "Kong"};
     static const char* regions[] = {"(USA)", "(Europe)", "(Japan)", "(USA, Europe)", "(World)"};
     std::mt19937 rng(7);
-    std::string out = "{\n  \"sha\": \"efd1e264805dc95225a7c471fd3a52f5f1774f10\",\n  \"url\": "
-                      "\"https://example.invalid/git/trees/efd1e264\",\n  \"tree\": [\n";
+    // Compact, as the API sends it.
+    std::string out =
+        "{\"sha\":\"efd1e264805dc95225a7c471fd3a52f5f1774f10\",\"url\":"
+        "\"https://example.invalid/git/trees/efd1e264\",\"tree\":[";
     char sha[41];
     for (int i = 0; i < 30000; ++i) {
       std::string name;
@@ -35,14 +37,14 @@ const std::string& listing() {
       name += " " + std::to_string(i) + " " + regions[rng() % 5] + ".png";
       for (int k = 0; k < 40; ++k) sha[k] = "0123456789abcdef"[rng() % 16];
       sha[40] = 0;
-      out += "    {\n      \"path\": \"" + name +
-             "\",\n      \"mode\": \"100644\",\n      \"type\": \"blob\",\n      \"sha\": \"" +
-             sha + "\",\n      \"size\": " + std::to_string(20000 + rng() % 900000) +
-             ",\n      \"url\": \"https://example.invalid/repos/libretro-thumbnails/"
+      out += std::string(i ? "," : "") + "{\"path\":\"" + name +
+             "\",\"mode\":\"100644\",\"type\":\"blob\",\"sha\":\"" + sha +
+             "\",\"size\":" + std::to_string(20000 + rng() % 900000) +
+             ",\"url\":\"https://example.invalid/repos/libretro-thumbnails/"
              "Nintendo_-_Super_Nintendo_Entertainment_System/git/blobs/" +
-             sha + "\"\n    }" + (i + 1 < 30000 ? ",\n" : "\n");
+             sha + "\"}";
     }
-    out += "  ],\n  \"truncated\": false\n}\n";
+    out += "],\"truncated\":false}";
     std::fprintf(stderr, "listing: %zu bytes, 30000 entries\n", out.size());
     return out;
   }();
