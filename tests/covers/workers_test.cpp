@@ -1,6 +1,8 @@
 #include "covers/workers.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <map>
@@ -217,6 +219,34 @@ TEST(CoverJobs, StoppingCancelsTheRequestsAndWaitsForTheJobs) {
   EXPECT_FALSE(m->result);
   allow_http_requests();
   set_cover_hosts(saved);
+}
+
+TEST(CoverJobs, AProcessQuitsPromptlyAndCleanlyWhileAJobWaitsForTheNetwork) {
+  HttpServer slow([](const Request&) {
+    Reply r{200, PNG};
+    r.delay = 30s;
+    return r;
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // As the program quits: the job is still waiting when the window has closed.
+    set_cover_hosts({slow.origin(), slow.origin(), slow.origin()});
+    auto [tx, rx] = make_channel<AutoCoverMessage>();
+    std::thread([token = CoverJobToken(), tx = std::move(tx)]() mutable {
+      auto_cover_search_worker(std::move(tx), "Super Metroid", "USA", 1, System::Snes, {});
+    }).detach();
+    std::this_thread::sleep_for(300ms);
+    const bool stopped = stop_cover_jobs(5s);
+    std::exit(stopped ? 0 : 3);  // static destructors run
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+  EXPECT_FALSE(slow.requests().empty());
 }
 
 }  // namespace

@@ -53,9 +53,7 @@ void follow_system_theme(App& app, const Frame& frame) {
 
 // Step 4: frames keep coming while a cover job runs, so that its answer is picked up.
 void busy_repaint(const App& app) {
-  if (app.cover_search_rom || app.cover_names_loading ||
-      (app.cover_browser && app.cover_browser->pending))
-    request_frame();
+  if (cover_jobs_busy(app)) request_frame();
 }
 
 // Step 7: every dropped path, in the order reported, as the frame's first action.
