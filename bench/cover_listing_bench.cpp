@@ -20,9 +20,9 @@ namespace {
 
 const std::string& listing() {
   static const std::string text = [] {
-    static const char* words[] = {"Super",  "Mario", "Zelda", "Legend", "of",      "the",
-                                  "World",  "Kart",  "Star",  "Fox",    "Metroid", "Castle",
-                                  "Quest",  "Dragon", "Final", "Fantasy", "Pokémon", "Kong"};
+    static const char* words[] = {"Super", "Mario",  "Zelda", "Legend",  "of",      "the",
+                                  "World", "Kart",   "Star",  "Fox",     "Metroid", "Castle",
+                                  "Quest", "Dragon", "Final", "Fantasy", "Pokémon", "Kong"};
     static const char* regions[] = {"(USA)", "(Europe)", "(Japan)", "(USA, Europe)", "(World)"};
     std::mt19937 rng(7);
     // Compact, as the API sends it.

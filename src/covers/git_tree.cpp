@@ -95,8 +95,8 @@ Result<GitTree> parse_git_tree(std::span<const uint8_t> bytes) {
   GitTree tree;
   static constexpr std::string_view names[] = {"tree"};
   static constexpr bool required[] = {true};
-  const bool ok = read_record(r, names, required, TREE,
-                              [&](size_t) { return read_entries(r, tree.tree); });
+  const bool ok =
+      read_record(r, names, required, TREE, [&](size_t) { return read_entries(r, tree.tree); });
   if (!ok || !r.end_document()) return fail(r.error_text());
   return tree;
 }

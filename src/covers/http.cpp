@@ -96,9 +96,8 @@ struct HttpAgent::State {
 
 ProxySettings proxy_from_environment(const EnvironmentLookup& getenv) {
   ProxySettings s;
-  s.proxy = first_set(getenv,
-                      {"ALL_PROXY", "all_proxy", "HTTPS_PROXY", "https_proxy", "HTTP_PROXY",
-                       "http_proxy"});
+  s.proxy = first_set(
+      getenv, {"ALL_PROXY", "all_proxy", "HTTPS_PROXY", "https_proxy", "HTTP_PROXY", "http_proxy"});
   s.no_proxy = first_set(getenv, {"NO_PROXY", "no_proxy"});
   return s;
 }
@@ -153,7 +152,8 @@ HttpAgent make_http_agent(const HttpAgentOptions& options) {
     if (!options.ca_file.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, options.ca_file.c_str());
     // The client's own reading of the environment differs (http_proxy only in lower case,
     // HTTPS_PROXY only for https URLs); the proxy is always set here, empty for none.
-    const ProxySettings proxy = proxy_from_environment([](const char* n) { return std::getenv(n); });
+    const ProxySettings proxy =
+        proxy_from_environment([](const char* n) { return std::getenv(n); });
     curl_easy_setopt(e, CURLOPT_PROXY, proxy.proxy.c_str());
     curl_easy_setopt(e, CURLOPT_NOPROXY, proxy.no_proxy.c_str());
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
@@ -208,8 +208,8 @@ std::expected<HttpReply, HttpFailure> HttpAgent::get(const std::string& url,
   curl_easy_getinfo(s.easy, CURLINFO_RESPONSE_CODE, &status);
   if (t.cancelled || (!done && g_cancelled.load()))
     return std::unexpected(HttpFailure{cancelled_text(), status == 200});
-  if (done && result == CURLE_OK) return HttpReply{status, status == 200 ? std::move(t.body)
-                                                                          : std::vector<uint8_t>{}};
+  if (done && result == CURLE_OK)
+    return HttpReply{status, status == 200 ? std::move(t.body) : std::vector<uint8_t>{}};
   if (done && result == CURLE_WRITE_ERROR && t.skipped_status != 0)
     return HttpReply{t.skipped_status, {}};
   if (t.too_large) return std::unexpected(HttpFailure{too_large_text(body_limit), true});

@@ -163,10 +163,11 @@ Result<GitTree> fetch_git_tree(HttpAgent& agent, const std::string& url) {
   auto reply = agent.get(url, HEADERS, MAX_LISTING_BYTES);
   if (!reply) return fail(fmt(tr("Netzwerkfehler: {}", "Network error: {}"), reply.error().text));
   if (reply->status == 403 || reply->status == 429)
-    return fail(tr("GitHub-Anfragelimit erreicht (max. ~60/Stunde ohne Anmeldung). Bitte etwas "
-                   "später erneut versuchen.",
-                   "GitHub request limit reached (about 60/hour without sign-in). Please try "
-                   "again a little later."));
+    return fail(
+        tr("GitHub-Anfragelimit erreicht (max. ~60/Stunde ohne Anmeldung). Bitte etwas "
+           "später erneut versuchen.",
+           "GitHub request limit reached (about 60/hour without sign-in). Please try "
+           "again a little later."));
   if (reply->status != 200)
     return fail(fmt(tr("Netzwerkfehler: HTTP {}", "Network error: HTTP {}"), reply->status));
   auto tree = parse_git_tree(reply->body);
@@ -175,8 +176,8 @@ Result<GitTree> fetch_git_tree(HttpAgent& agent, const std::string& url) {
   return tree;
 }
 
-std::expected<std::vector<uint8_t>, CoverFetchError> download_cover(HttpAgent& agent,
-                                                                    System system, CoverKind kind,
+std::expected<std::vector<uint8_t>, CoverFetchError> download_cover(HttpAgent& agent, System system,
+                                                                    CoverKind kind,
                                                                     std::string_view name) {
   static const std::vector<std::string> NO_HEADERS;
   std::optional<std::string> last_error;

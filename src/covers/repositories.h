@@ -73,8 +73,8 @@ struct CoverFetchError {
 
 // The image of `name` in the kind's folder, from the first of the system's repositories that
 // has it (a reply over 100 bytes that looks like an image).
-std::expected<std::vector<uint8_t>, CoverFetchError> download_cover(HttpAgent& agent,
-                                                                    System system, CoverKind kind,
+std::expected<std::vector<uint8_t>, CoverFetchError> download_cover(HttpAgent& agent, System system,
+                                                                    CoverKind kind,
                                                                     std::string_view name);
 
 }  // namespace orvel

@@ -113,8 +113,7 @@ AutoCoverMessage search_cover(const std::string& name, const std::string& region
           rom_id};
 }
 
-Result<std::vector<uint8_t>> preview_cover(const std::string& name, CoverKind kind,
-                                           System system) {
+Result<std::vector<uint8_t>> preview_cover(const std::string& name, CoverKind kind, System system) {
   const std::string_view trimmed = trim_white_space(name);
   if (trimmed.empty()) return fail(tr("Kein Name angegeben.", "No name given."));
   HttpAgent agent = make_http_agent();
@@ -133,20 +132,32 @@ void auto_cover_search_worker(Sender<AutoCoverMessage> tx, std::string name, std
                               uint64_t rom_id, System system, RepaintRequest repaint) {
   answer(
       tx, repaint, [&] { return search_cover(name, region, rom_id, system); },
-      [&](std::string text) { return AutoCoverMessage{fail(std::move(text)), {}, rom_id}; });
+      [&](std::string text) {
+        return AutoCoverMessage{fail(std::move(text)), {}, rom_id};
+      });
 }
 
 void load_cover_names_worker(Sender<CoverNamesMessage> tx, System system, RepaintRequest repaint) {
   answer(
-      tx, repaint, [&] { return CoverNamesMessage{system, list_cover_names(system)}; },
-      [&](std::string text) { return CoverNamesMessage{system, fail(std::move(text))}; });
+      tx, repaint,
+      [&] {
+        return CoverNamesMessage{system, list_cover_names(system)};
+      },
+      [&](std::string text) {
+        return CoverNamesMessage{system, fail(std::move(text))};
+      });
 }
 
 void download_cover_worker(Sender<CoverPreviewMessage> tx, std::string name, CoverKind kind,
                            System system, RepaintRequest repaint) {
   answer(
-      tx, repaint, [&] { return CoverPreviewMessage{preview_cover(name, kind, system), name}; },
-      [&](std::string text) { return CoverPreviewMessage{fail(std::move(text)), name}; });
+      tx, repaint,
+      [&] {
+        return CoverPreviewMessage{preview_cover(name, kind, system), name};
+      },
+      [&](std::string text) {
+        return CoverPreviewMessage{fail(std::move(text)), name};
+      });
 }
 
 CoverJobToken::CoverJobToken() {

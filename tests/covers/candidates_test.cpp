@@ -18,9 +18,15 @@ TEST(CoverCandidates, PushUniqueTrimsAndSkips) {
 
 TEST(CoverCandidates, RegionTagsByTheFirstMatchingWord) {
   const std::pair<const char*, const char*> cases[] = {
-      {"USA", "(USA)"},          {"Kanada", "(USA)"},      {"USA, Europa", "(USA)"},
-      {"Europa", "(Europe)"},    {"Australien", "(Europe)"}, {"Japan", "(Japan)"},
-      {"Deutschland", "(Germany)"}, {"", "(USA)"},          {"Unbekannt", "(USA)"},
+      {"USA", "(USA)"},
+      {"Kanada", "(USA)"},
+      {"USA, Europa", "(USA)"},
+      {"Europa", "(Europe)"},
+      {"Australien", "(Europe)"},
+      {"Japan", "(Japan)"},
+      {"Deutschland", "(Germany)"},
+      {"", "(USA)"},
+      {"Unbekannt", "(USA)"},
   };
   for (auto [region, first] : cases) EXPECT_EQ(region_tags(region).front(), first) << region;
   EXPECT_EQ(region_tags("").size(), 4u);
@@ -36,26 +42,31 @@ TEST(CoverCandidates, NamesAndRegions) {
     bool all = false;
   };
   const Case cases[] = {
-      {"Super Mario World (USA)", "USA",
+      {"Super Mario World (USA)",
+       "USA",
        {"Super Mario World (USA)", "Super Mario World (USA) (USA)",
         "Super Mario World (USA) (USA, Europe)", "Super Mario World (USA) (World)",
         "Super Mario World (USA) (USA) (En)", "Super Mario World (USA, Europe)",
         "Super Mario World (World)", "Super Mario World (USA) (En)", "Super Mario World"},
        true},
-      {"Zelda: A Link", "Japan",
+      {"Zelda: A Link",
+       "Japan",
        {"Zelda_ A Link (Japan)", "Zelda_ A Link (Japan, USA)", "Zelda_ A Link (World)",
         "Zelda_ A Link"},
        true},
       // Double blanks collapse, tabs stay; B0 and B1 are the same here.
       {"  Mega  \tMan   X  ", "", {"Mega \tMan X (USA)"}},
       // Only bracketed parts: B1 is empty, only B0 forms are tried.
-      {"[BIOS]", "Europa",
+      {"[BIOS]",
+       "Europa",
        {"[BIOS] (Europe)", "[BIOS] (USA, Europe)", "[BIOS] (World)", "[BIOS] (Europe) (En)",
         "[BIOS]"},
        true},
       // A closing bracket without an opening one is dropped.
-      {"Name) x", "", {"Name) x (USA)", "Name) x (Europe)", "Name) x (Japan)", "Name) x (World)",
-                        "Name) x", "Name x (USA)"}},
+      {"Name) x",
+       "",
+       {"Name) x (USA)", "Name) x (Europe)", "Name) x (Japan)", "Name) x (World)", "Name) x",
+        "Name x (USA)"}},
   };
   for (const Case& c : cases) {
     const List got = cover_candidates(c.name, c.region);

@@ -1,8 +1,8 @@
 #include "covers/http.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -119,7 +119,7 @@ TEST(HttpAgent, BodiesPastTheLimitStopWhileTheyStreamIn) {
   clear_proxies(env);
   HttpServer server([](const Request& r) {
     Reply big{200, "begin"};
-    big.filler = 64u << 20;                    // far more than the limit below
+    big.filler = 64u << 20;                     // far more than the limit below
     big.declare_length = r.target == "/sized";  // else it ends with the connection
     return big;
   });

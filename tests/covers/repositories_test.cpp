@@ -97,9 +97,9 @@ TEST(GitTree, ReadingErrorsNameTheRecord) {
 
 TEST(GitTree, CoverNamesAreLowerCasePngBlobs) {
   const std::vector<GitTreeEntry> entries = {
-      {"A.png", "blob", ""},     {"B.PNG", "blob", ""},   {"Folder.png", "tree", ""},
-      {"c.png.png", "blob", ""}, {".png", "blob", ""},    {"readme.txt", "blob", ""},
-      {"d.jpg.png", "blob", ""}, {"e.pngx", "blob", ""},  {"F.png", "commit", ""},
+      {"A.png", "blob", ""},     {"B.PNG", "blob", ""},  {"Folder.png", "tree", ""},
+      {"c.png.png", "blob", ""}, {".png", "blob", ""},   {"readme.txt", "blob", ""},
+      {"d.jpg.png", "blob", ""}, {"e.pngx", "blob", ""}, {"F.png", "commit", ""},
   };
   std::span<const GitTreeEntry> rest = entries;
   std::vector<std::string> got;
@@ -168,10 +168,10 @@ TEST(Repositories, ListingReplies) {
                   .starts_with("Response not readable: EOF while parsing"));
   EXPECT_EQ(fetch_git_tree(agent, server.origin() + "/huge").error(),
             "Network error: Reply larger than 32 MiB");
-  EXPECT_TRUE(fetch_git_tree(agent, "http://127.0.0.1:" +
-                                        std::to_string(HttpServer::free_port()) + "/x")
-                  .error()
-                  .starts_with("Network error: "));
+  EXPECT_TRUE(
+      fetch_git_tree(agent, "http://127.0.0.1:" + std::to_string(HttpServer::free_port()) + "/x")
+          .error()
+          .starts_with("Network error: "));
 }
 
 TEST(Repositories, DownloadTriesTheRepositoriesInOrder) {
@@ -200,14 +200,30 @@ TEST(Repositories, DownloadTriesTheRepositoriesInOrder) {
       {"second has it", {{mono, Reply{200, PNG}}}, PNG, {}, {}, 2},
       {"WebP passes", {{color, Reply{200, webp}}}, webp, {}, {}, 1},
       {"two 404", {}, std::nullopt, CoverFetchError::Kind::NotFound, "", 2},
-      {"100 bytes", {{color, Reply{200, PNG.substr(0, 100)}}}, std::nullopt,
-       CoverFetchError::Kind::NotFound, "", 2},
-      {"no image", {{color, Reply{200, std::string(500, 't')}}}, std::nullopt,
-       CoverFetchError::Kind::NotFound, "", 2},
-      {"500 then 404", {{color, Reply{500}}}, std::nullopt, CoverFetchError::Kind::Failed,
-       "HTTP 500", 2},
-      {"500 then 503", {{color, Reply{500}}, {mono, Reply{503}}}, std::nullopt,
-       CoverFetchError::Kind::Failed, "HTTP 503", 2},
+      {"100 bytes",
+       {{color, Reply{200, PNG.substr(0, 100)}}},
+       std::nullopt,
+       CoverFetchError::Kind::NotFound,
+       "",
+       2},
+      {"no image",
+       {{color, Reply{200, std::string(500, 't')}}},
+       std::nullopt,
+       CoverFetchError::Kind::NotFound,
+       "",
+       2},
+      {"500 then 404",
+       {{color, Reply{500}}},
+       std::nullopt,
+       CoverFetchError::Kind::Failed,
+       "HTTP 500",
+       2},
+      {"500 then 503",
+       {{color, Reply{500}}, {mono, Reply{503}}},
+       std::nullopt,
+       CoverFetchError::Kind::Failed,
+       "HTTP 503",
+       2},
   };
   for (const Case& c : cases) {
     script = c.script;

@@ -32,9 +32,8 @@ std::string listing(const std::vector<std::pair<std::string, std::string>>& entr
   std::string out = R"({"sha":"x","truncated":false,"tree":[)";
   for (size_t i = 0; i < entries.size(); ++i) {
     if (i) out += ',';
-    out += R"({"path":")" + entries[i].first + R"(","mode":"100644","type":")" +
-           entries[i].second + R"(","sha":"sha)" + std::to_string(i) +
-           R"(","size":12,"url":"u"})";
+    out += R"({"path":")" + entries[i].first + R"(","mode":"100644","type":")" + entries[i].second +
+           R"(","sha":"sha)" + std::to_string(i) + R"(","size":12,"url":"u"})";
   }
   return out + "]}";
 }
@@ -67,9 +66,7 @@ class Service : public ::testing::Test {
   Msg run(Start start) {
     auto [tx, rx] = make_channel<Msg>();
     std::atomic<int> repaints{0};
-    std::thread t([&, tx = std::move(tx)]() mutable {
-      start(std::move(tx), [&] { ++repaints; });
-    });
+    std::thread t([&, tx = std::move(tx)]() mutable { start(std::move(tx), [&] { ++repaints; }); });
     t.join();
     EXPECT_EQ(repaints.load(), 1);
     std::optional<Msg> m = rx.try_receive();
@@ -108,8 +105,11 @@ const std::string COLOR = "Nintendo_-_Game_Boy_Color", MONO = "Nintendo_-_Game_B
 TEST_F(Service, NameListsOfBothRepositoriesSortedOnce) {
   routes_[top(COLOR)] = Reply{200, listing({{"Named_Boxarts", "tree"}, {"Named_Snaps", "tree"}})};
   routes_["/repos/libretro-thumbnails/" + COLOR + "/git/trees/sha0"] =
-      Reply{200, listing({{"b.png", "blob"}, {"Tetris.png", "blob"}, {"A.png", "blob"},
-                          {"x.jpg", "blob"}, {"Sub.png", "tree"}})};
+      Reply{200, listing({{"b.png", "blob"},
+                          {"Tetris.png", "blob"},
+                          {"A.png", "blob"},
+                          {"x.jpg", "blob"},
+                          {"Sub.png", "tree"}})};
   routes_[top(MONO)] = Reply{200, listing({{"Named_Boxarts", "tree"}})};
   routes_["/repos/libretro-thumbnails/" + MONO + "/git/trees/sha0"] =
       Reply{200, listing({{"Tetris.png", "blob"}, {"B.png", "blob"}})};
@@ -145,8 +145,9 @@ TEST_F(Service, NameListFailures) {
   // A hostile listing: the reader's text.
   routes_.clear();
   routes_[top("Nintendo_-_Nintendo_64")] = Reply{200, "{\"tree\":[{\"path\":1}]}"};
-  EXPECT_TRUE(error_of(names(System::N64).result).starts_with(
-      "Response not readable: invalid type: integer `1`, expected a string"));
+  EXPECT_TRUE(
+      error_of(names(System::N64).result)
+          .starts_with("Response not readable: invalid type: integer `1`, expected a string"));
 }
 
 TEST_F(Service, PreviewOfATrimmedNameKeepsTheRequestedName) {

@@ -56,10 +56,10 @@ struct Reply {
   Reply(int status = 200, std::string body = {}) : status(status), body(std::move(body)) {}
   int status = 200;
   std::string body;
-  std::vector<std::string> headers;     // extra header lines
-  std::chrono::milliseconds delay{0};   // before anything is sent
-  size_t filler = 0;                    // this many 'x' bytes streamed after `body`
-  bool declare_length = true;           // else the body ends when the connection closes
+  std::vector<std::string> headers;    // extra header lines
+  std::chrono::milliseconds delay{0};  // before anything is sent
+  size_t filler = 0;                   // this many 'x' bytes streamed after `body`
+  bool declare_length = true;          // else the body ends when the connection closes
 };
 
 class HttpServer {

@@ -189,8 +189,7 @@ void receive_names(App& app, uint64_t now_unix) {
   (void)write_index_cache(app.paths.data_dir, m->system, cache);  // the list is used all the same
   if (app.cover_browser && picker_system(app) == m->system)
     set_cover_names(app, std::move(cache.names));
-  set_status(app,
-             fmt(tr("Datenbank geladen: {} Einträge.", "Database loaded: {} entries."), count),
+  set_status(app, fmt(tr("Datenbank geladen: {} Einträge.", "Database loaded: {} entries."), count),
              false);
 }
 
@@ -199,8 +198,7 @@ void receive_preview(App& app) {
   std::optional<CoverPreviewMessage> m = app.cover_preview_rx->try_receive();
   if (!m) return;
   app.cover_preview_rx.reset();
-  if (!app.cover_browser || !app.cover_browser->selected ||
-      *app.cover_browser->selected != m->name)
+  if (!app.cover_browser || !app.cover_browser->selected || *app.cover_browser->selected != m->name)
     return;  // the user has moved on
   CoverBrowser& picker = *app.cover_browser;
   picker.pending.reset();

@@ -145,9 +145,9 @@ void preview_column(const CoverBrowser& picker) {
     ImGui::Image(tex.id(), ImVec2(px(size.x), px(size.y)));
   } else {
     add_space(80);
-    centred_label(text_of(tr("Links einen Eintrag wählen.", "Pick an entry on the left."), 15,
-                          p.text_muted),
-                  width);
+    centred_label(
+        text_of(tr("Links einen Eintrag wählen.", "Pick an entry on the left."), 15, p.text_muted),
+        width);
   }
   // The column keeps its size whatever it shows.
   ImGui::SetCursorScreenPos(top);
@@ -257,8 +257,8 @@ std::vector<uint32_t> filter_cover_names(std::span<const std::string> names,
   return out;
 }
 
-std::vector<std::string_view> shown_cover_names(const std::optional<std::vector<std::string>>& names,
-                                                uint64_t version, CoverBrowser& picker) {
+std::vector<std::string_view> shown_cover_names(
+    const std::optional<std::vector<std::string>>& names, uint64_t version, CoverBrowser& picker) {
   if (!names) return {};
   ShownCoverNames& s = picker.shown;
   if (!s.made || s.version != version || s.data != names->data() || s.size != names->size() ||

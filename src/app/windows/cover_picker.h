@@ -3,14 +3,14 @@
 // buttons. Its widgets change the picker state in place or push actions.
 #pragma once
 
+#include <imgui.h>
+
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <imgui.h>
 
 #include "app/actions.h"
 #include "app/cover_state.h"
@@ -35,8 +35,8 @@ std::vector<uint32_t> filter_cover_names(std::span<const std::string> names,
 
 // The shown names for the picker, made anew only when the list or the search text changed
 // since the picker's last frame. `names` is App.cover_names, `version` App.cover_names_version.
-std::vector<std::string_view> shown_cover_names(const std::optional<std::vector<std::string>>& names,
-                                                uint64_t version, CoverBrowser& picker);
+std::vector<std::string_view> shown_cover_names(
+    const std::optional<std::vector<std::string>>& names, uint64_t version, CoverBrowser& picker);
 
 // The preview's size in points: the image fitted into 210 x 260 with its aspect ratio (small
 // images are enlarged).

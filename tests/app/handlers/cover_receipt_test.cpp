@@ -227,8 +227,8 @@ class CoverRoads : public CoverReceipt {
       return Reply{200, R"({"truncated":false,"tree":[)"
                         R"({"path":"Chrono Trigger (USA).png","type":"blob","sha":"1"},)"
                         R"({"path":"Actraiser (USA).png","type":"blob","sha":"2"}]})"};
-    if (r.target == "/libretro-thumbnails/" + repo_ +
-                        "/master/Named_Boxarts/Chrono%20Trigger%20(USA).png")
+    if (r.target ==
+        "/libretro-thumbnails/" + repo_ + "/master/Named_Boxarts/Chrono%20Trigger%20(USA).png")
       return Reply{200, std::string(box_.begin(), box_.end())};
     return Reply{404};
   }};
