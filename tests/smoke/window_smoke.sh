@@ -279,16 +279,27 @@ for variant in de-dark-covers en-light-covers; do
       # search field, first name row and apply button lie at fixed places from there.
       xdotool mousemove --window "$window" 480 310 click 1
       sleep 0.3
-      xdotool key --window "$window" ctrl+a
+      # The toolkit reads keys once a frame: each stays down long enough to be seen.
+      xdotool keydown --window "$window" ctrl
+      sleep 0.2
+      xdotool keydown --window "$window" a
+      sleep 0.2
+      xdotool keyup --window "$window" a
+      sleep 0.2
+      xdotool keyup --window "$window" ctrl
+      sleep 0.2
       xdotool type --window "$window" --delay 30 "metroid usa"
       sleep 1
       list_shot="$shots/picker-list-$lang-$theme.png"
       import -window "$window" "$list_shot"
       xdotool mousemove --window "$window" 400 345 click 1
-      sleep 1.5
       preview_shot="$shots/picker-preview-$lang-$theme.png"
-      import -window "$window" "$preview_shot"
-      blue=$(colour_px "$preview_shot" "250x300+612+330" "#2050E0")
+      for _ in 1 2 3 4 5 6; do
+        sleep 0.5
+        import -window "$window" "$preview_shot"
+        blue=$(colour_px "$preview_shot" "250x300+612+330" "#2050E0")
+        awk -v n="$blue" 'BEGIN { exit !(n >= 10000) }' && break
+      done
       if awk -v n="$blue" 'BEGIN { exit !(n < 10000) }'; then
         fail="no preview in the picker ($blue px)"
       else
