@@ -102,6 +102,7 @@ struct App {
   std::map<uint64_t, CachedTexture> thumb_textures;
   std::optional<CoverBrowser> cover_browser;
   std::optional<std::vector<std::string>> cover_names;
+  uint64_t cover_names_version = 0;  // counts replacements of cover_names
   std::optional<Receiver<CoverNamesMessage>> cover_names_rx;
   std::optional<Receiver<CoverPreviewMessage>> cover_preview_rx;
   std::string title_buf;

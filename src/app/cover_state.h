@@ -24,6 +24,18 @@ struct DownloadedCover {
   std::vector<uint8_t> bytes;  // encoded, as downloaded
 };
 
+// The names the picker showed last, kept so that a frame whose list and search text did not
+// change scores nothing: which list (App.cover_names by its version, buffer and length) and
+// search they were made from, and their indices in that list.
+struct ShownCoverNames {
+  bool made = false;
+  uint64_t version = 0;
+  const void* data = nullptr;
+  size_t size = 0;
+  std::string search;
+  std::vector<uint32_t> indices;
+};
+
 // The cover picker of one ROM. Closing it (dropping the value) releases its texture and bytes.
 struct CoverBrowser {
   uint64_t rom_id = 0;
@@ -33,6 +45,7 @@ struct CoverBrowser {
   std::optional<std::string> pending{};   // the name whose preview download runs
   std::optional<CoverPreview> preview{};
   std::optional<DownloadedCover> downloaded{};  // what applying the cover stores
+  ShownCoverNames shown{};
 };
 
 }  // namespace orvel

@@ -1,40 +1,185 @@
-// The network side of the cover jobs (listings and downloads over HTTPS) is not built yet.
-// Until it is, every job answers at once with a text saying so, which keeps the interface's
-// job states consistent: each job still sends its one message and ends.
 #include "covers/workers.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+
 #include "core/text.h"
+#include "core/unicode.h"
+#include "covers/candidates.h"
+#include "covers/git_tree.h"
+#include "covers/http.h"
 
 namespace orvel {
 
 namespace {
 
-std::string not_available_text() {
-  return tr("Die Cover-Suche im Netz ist in dieser Version noch nicht verfügbar.",
-            "Searching covers online is not available in this version yet.");
-}
+std::mutex g_jobs_mutex;
+std::condition_variable g_jobs_done;
+size_t g_jobs = 0;
 
 void wake(const RepaintRequest& repaint) {
-  if (repaint) repaint();
+  if (!repaint) return;
+  try {
+    repaint();
+  } catch (...) {
+    // Nothing to wake: the next frame polls all the same.
+  }
+}
+
+std::string unexpected_text(const char* what) {
+  return fmt(tr("Unerwarteter Fehler: {}", "Unexpected error: {}"), what);
+}
+
+// Runs the job's body and sends its one message; a body that throws answers with the
+// failure `on_error` makes of the exception's text.
+template <class Msg, class Body, class OnError>
+void answer(Sender<Msg>& tx, const RepaintRequest& repaint, Body body, OnError on_error) {
+  std::optional<Msg> msg;
+  try {
+    msg.emplace(body());
+  } catch (const std::exception& e) {
+    msg.emplace(on_error(unexpected_text(e.what())));
+  } catch (...) {
+    msg.emplace(on_error(unexpected_text("?")));
+  }
+  tx.send(std::move(*msg));
+  wake(repaint);
+}
+
+std::vector<std::string> sorted_unique(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
+}
+
+Result<std::vector<std::string>> list_cover_names(System system) {
+  HttpAgent agent = make_http_agent();
+  std::vector<std::string> all;
+  std::optional<std::string> last_error;
+  for (std::string_view repo : thumbnail_repositories(system)) {
+    auto top = fetch_git_tree(agent, git_tree_url(repo, "master"));
+    if (!top) {
+      last_error = std::move(top.error());
+      continue;
+    }
+    const GitTreeEntry* folder = nullptr;
+    for (const GitTreeEntry& e : top->tree)
+      if (e.path == "Named_Boxarts" && e.type == "tree") {
+        folder = &e;
+        break;
+      }
+    if (!folder) continue;
+    auto sub = fetch_git_tree(agent, git_tree_url(repo, folder->sha));
+    if (!sub) continue;  // a failed sub-listing leaves no trace
+    std::vector<std::string> names;
+    names.reserve(sub->tree.size());
+    std::span<const GitTreeEntry> rest = sub->tree;
+    while (auto name = next_png_name(rest)) names.emplace_back(*name);
+    names = sorted_unique(std::move(names));
+    all.insert(all.end(), std::make_move_iterator(names.begin()),
+               std::make_move_iterator(names.end()));
+  }
+  all = sorted_unique(std::move(all));
+  if (!all.empty()) return all;
+  if (last_error) return fail(std::move(*last_error));
+  return fail(tr("Die Datenbank lieferte keine Einträge.", "The database returned no entries."));
+}
+
+AutoCoverMessage search_cover(const std::string& name, const std::string& region, uint64_t rom_id,
+                              System system) {
+  if (is_blank(name))
+    return {fail(tr("Kein Name zum Suchen vorhanden.", "No name to search for.")), {}, rom_id};
+  HttpAgent agent = make_http_agent();
+  std::optional<std::string> last_error;
+  for (const std::string& candidate : cover_candidates(name, region)) {
+    auto image = download_cover(agent, system, CoverKind::Boxart, candidate);
+    if (image) return {std::move(*image), candidate, rom_id};
+    if (image.error().kind == CoverFetchError::Kind::Failed) last_error = image.error().text;
+  }
+  if (last_error)
+    return {fail(fmt(tr("Netzwerkfehler beim Cover-Download: {}",
+                        "Network error while downloading the cover: {}"),
+                     *last_error)),
+            {},
+            rom_id};
+  return {fail(fmt(tr("Automatisch kein passendes Cover gefunden. Tipp: „Aus Datenbank wählen“ "
+                      "öffnen und nach „{}“ suchen.",
+                      "No matching cover found automatically. Tip: open “Choose from database” "
+                      "and search for “{}”."),
+                   name)),
+          {},
+          rom_id};
+}
+
+Result<std::vector<uint8_t>> preview_cover(const std::string& name, CoverKind kind, System system) {
+  const std::string_view trimmed = trim_white_space(name);
+  if (trimmed.empty()) return fail(tr("Kein Name angegeben.", "No name given."));
+  HttpAgent agent = make_http_agent();
+  auto image = download_cover(agent, system, kind, trimmed);
+  if (image) return std::move(*image);
+  if (image.error().kind == CoverFetchError::Kind::NotFound)
+    return fail(fmt(tr("Für „{}“ gibt es in dieser Kategorie ({}) kein Bild.",
+                       "There is no image for “{}” in this category ({})."),
+                    trimmed, cover_kind_label(kind)));
+  return fail(fmt(tr("Netzwerkfehler: {}", "Network error: {}"), image.error().text));
 }
 
 }  // namespace
 
-void auto_cover_search_worker(Sender<AutoCoverMessage> tx, std::string name, std::string,
-                              uint64_t rom_id, System, RepaintRequest repaint) {
-  tx.send(AutoCoverMessage{fail(not_available_text()), std::move(name), rom_id});
-  wake(repaint);
+void auto_cover_search_worker(Sender<AutoCoverMessage> tx, std::string name, std::string region,
+                              uint64_t rom_id, System system, RepaintRequest repaint) {
+  answer(
+      tx, repaint, [&] { return search_cover(name, region, rom_id, system); },
+      [&](std::string text) {
+        return AutoCoverMessage{fail(std::move(text)), {}, rom_id};
+      });
 }
 
 void load_cover_names_worker(Sender<CoverNamesMessage> tx, System system, RepaintRequest repaint) {
-  tx.send(CoverNamesMessage{system, fail(not_available_text())});
-  wake(repaint);
+  answer(
+      tx, repaint,
+      [&] {
+        return CoverNamesMessage{system, list_cover_names(system)};
+      },
+      [&](std::string text) {
+        return CoverNamesMessage{system, fail(std::move(text))};
+      });
 }
 
-void download_cover_worker(Sender<CoverPreviewMessage> tx, std::string name, CoverKind, System,
-                           RepaintRequest repaint) {
-  tx.send(CoverPreviewMessage{fail(not_available_text()), std::move(name)});
-  wake(repaint);
+void download_cover_worker(Sender<CoverPreviewMessage> tx, std::string name, CoverKind kind,
+                           System system, RepaintRequest repaint) {
+  answer(
+      tx, repaint,
+      [&] {
+        return CoverPreviewMessage{preview_cover(name, kind, system), name};
+      },
+      [&](std::string text) {
+        return CoverPreviewMessage{fail(std::move(text)), name};
+      });
+}
+
+CoverJobToken::CoverJobToken() {
+  std::lock_guard lock(g_jobs_mutex);
+  ++g_jobs;
+}
+
+CoverJobToken::~CoverJobToken() {
+  if (!live_) return;
+  std::lock_guard lock(g_jobs_mutex);
+  if (--g_jobs == 0) g_jobs_done.notify_all();
+}
+
+size_t running_cover_jobs() {
+  std::lock_guard lock(g_jobs_mutex);
+  return g_jobs;
+}
+
+bool stop_cover_jobs(std::chrono::milliseconds wait) {
+  cancel_http_requests();
+  std::unique_lock lock(g_jobs_mutex);
+  return g_jobs_done.wait_for(lock, wait, [] { return g_jobs == 0; });
 }
 
 }  // namespace orvel

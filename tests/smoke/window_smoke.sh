@@ -464,4 +464,132 @@ done
   wait "$app_pid" 2>/dev/null || true
   app_pid=""
 }
+# Covers, against a loopback stand-in for the thumbnail service (tests/smoke/cover_server.py),
+# with the one ROM of tests/smoke/detail-db.json: "Automatisch laden" stores the box art of the
+# ROM's full name; then the picker loads the name list, the search is typed, a name is
+# previewed and applied. Screenshots: the cover set automatically, the picker's list, its
+# preview. Fails when a cover file is missing afterwards or a picture lacks the art's colours.
+accent_row() {  # first row (window coordinates) in column $2, rows $3..$4, in accent colour $5
+  convert "$1" -crop "1x$(($4 - $3))+$2+$3" +repage -depth 8 txt:- |
+    awk -v top="$3" -v want="$5" -F'[ ,:]+' \
+      'NR > 1 && !found && index(toupper($0), want) { print top + $2; found = 1 }'
+}
+colour_px() {  # pixels of colour $3 (4% fuzz) in the crop $2 of picture $1
+  convert "$1" -crop "$2" +repage -fuzz 4% -fill black +opaque "$3" -fill white -opaque "$3" \
+    -format '%[fx:mean*w*h]' info:
+}
+for variant in de-dark-covers en-light-covers; do
+  IFS=- read -r lang theme _ <<<"$variant"
+  xprop -root -remove RESOURCE_MANAGER
+  run="$work/$variant"
+  mkdir -p "$run/RomDatenbank/roms" "$run/art"
+  cp "$program" "$run/orvel"
+  cp "$here/detail-db.json" "$run/RomDatenbank/db.json"
+  head -c 3146240 /dev/zero >"$run/RomDatenbank/roms/1__Super_Metroid.sfc"
+  convert -size 160x224 xc:"#20C0A0" -fill "#E04080" -draw 'rectangle 0,150 159,223' \
+    "$run/art/Super Metroid (Japan, USA) (En,Ja).png"
+  convert -size 160x224 xc:"#2050E0" -fill "#F09020" -draw 'rectangle 0,150 159,223' \
+    "$run/art/Super Metroid (USA).png"
+  python3 "$here/cover_server.py" "$run/port" "$run/art" 90 >"$run/server.log" 2>&1 &
+  server_pid=$!
+  for _ in $(seq 50); do [ -s "$run/port" ] && break; sleep 0.1; done
+  origin="http://127.0.0.1:$(cat "$run/port")"
+  env -u http_proxy -u https_proxy -u HTTP_PROXY -u HTTPS_PROXY -u ALL_PROXY -u all_proxy \
+    ORVEL_COVER_API="$origin" ORVEL_COVER_RAW="$origin" ORVEL_COVER_WEB="$origin" \
+    "$run/orvel" --lang "$lang" --theme "$theme" >"$run/out.log" 2>&1 &
+  app_pid=$!
+  window=""
+  for _ in $(seq 150); do
+    window=$(xdotool search --onlyvisible --name '^Orvel$' 2>/dev/null | head -n1 || true)
+    [ -n "$window" ] && break
+    sleep 0.1
+  done
+  if [ "$theme" = dark ]; then accent="#DCB963"; else accent="#8A6420"; fi
+  fail=""
+  if [ -z "$window" ]; then
+    fail="the window never came up"
+  else
+    sleep 1
+    xdotool mousemove --window "$window" 170 330 click 1
+    sleep 1
+    import -window "$window" "$run/panel.png"
+    # The accent-filled "Automatisch laden" below the cover square; "Aus Datenbank wählen …" below.
+    auto_y=$(accent_row "$run/panel.png" 366 560 760 "$accent")
+    if [ -z "$auto_y" ]; then
+      fail="no automatic cover button"
+    else
+      xdotool mousemove --window "$window" 420 $((auto_y + 12)) click 1
+      for _ in $(seq 50); do [ -f "$run/RomDatenbank/covers/1.png" ] && break; sleep 0.1; done
+      sleep 1
+      auto_shot="$shots/cover-auto-$lang-$theme.png"
+      import -window "$window" "$auto_shot"
+      teal=$(colour_px "$auto_shot" "300x300+360+290" "#20C0A0")
+      if [ ! -f "$run/RomDatenbank/covers/1.png" ] || awk -v n="$teal" 'BEGIN { exit !(n < 20000) }'; then
+        fail="no cover after the automatic search ($teal px)"
+      fi
+    fi
+  fi
+  if [ -z "$fail" ]; then
+    auto_y=$(accent_row "$auto_shot" 366 560 760 "$accent")
+    xdotool mousemove --window "$window" 420 $((auto_y + 51)) click 1
+    sleep 1
+    import -window "$window" "$run/picker-empty.png"
+    load_y=$(accent_row "$run/picker-empty.png" 560 300 560 "$accent")
+    if [ -z "$load_y" ]; then
+      fail="the picker offers no list download"
+    else
+      xdotool mousemove --window "$window" 560 $((load_y + 12)) click 1
+      for _ in $(seq 50); do [ -f "$run/RomDatenbank/cover_index_snes.json" ] && break; sleep 0.1; done
+      sleep 1
+      import -window "$window" "$run/picker-list.png"
+      # The picker has grown with its list and now stands on the bottom of the window: its
+      # search field, first name row and apply button lie at fixed places from there.
+      xdotool mousemove --window "$window" 480 310 click 1
+      sleep 0.3
+      # The toolkit reads keys once a frame: each stays down long enough to be seen.
+      xdotool keydown --window "$window" ctrl
+      sleep 0.2
+      xdotool keydown --window "$window" a
+      sleep 0.2
+      xdotool keyup --window "$window" a
+      sleep 0.2
+      xdotool keyup --window "$window" ctrl
+      sleep 0.2
+      xdotool type --window "$window" --delay 30 "metroid usa"
+      sleep 1
+      list_shot="$shots/picker-list-$lang-$theme.png"
+      import -window "$window" "$list_shot"
+      xdotool mousemove --window "$window" 400 345 click 1
+      preview_shot="$shots/picker-preview-$lang-$theme.png"
+      for _ in 1 2 3 4 5 6; do
+        sleep 0.5
+        import -window "$window" "$preview_shot"
+        blue=$(colour_px "$preview_shot" "250x300+612+330" "#2050E0")
+        awk -v n="$blue" 'BEGIN { exit !(n >= 10000) }' && break
+      done
+      if awk -v n="$blue" 'BEGIN { exit !(n < 10000) }'; then
+        fail="no preview in the picker ($blue px)"
+      else
+        xdotool mousemove --window "$window" 340 735 click 1
+        sleep 1
+        import -window "$window" "$run/applied.png"
+        if ! grep -q '"cover": "1.png"' "$run/RomDatenbank/db.json" ||
+          [ "$(colour_px "$run/applied.png" "300x300+360+290" "#2050E0")" = 0 ]; then
+          fail="the previewed cover was not applied"
+        fi
+      fi
+    fi
+  fi
+  echo "covers $variant: ${fail:-ok so far}" >/dev/null
+  if [ -n "$window" ]; then kill "$app_pid" 2>/dev/null || true; wait "$app_pid" 2>/dev/null || true; fi
+  app_pid=""
+  kill "$server_pid" 2>/dev/null || true
+  wait "$server_pid" 2>/dev/null || true
+  if [ -n "$fail" ]; then
+    echo "FAIL $variant: $fail"
+    status=1
+  else
+    echo "ok $variant: $auto_shot ($teal px of the cover), $list_shot, $preview_shot ($blue px)"
+  fi
+done
 exit $status

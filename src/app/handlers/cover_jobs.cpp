@@ -1,5 +1,6 @@
 #include "app/handlers/cover_jobs.h"
 
+#include <chrono>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -9,17 +10,21 @@
 #include "core/unicode.h"
 #include "covers/index_cache.h"
 #include "library/roms.h"
+#include "ui/images.h"
 #include "ui/repaint.h"
 
 namespace orvel {
 
 namespace {
 
-// Starts a job's thread; the system's text when no thread can be made.
+// Starts a job's thread, counted until its body returns; the system's text when no thread can
+// be made.
 template <class F>
 Result<void> start_job(F&& body) {
   try {
-    std::thread(std::forward<F>(body)).detach();
+    std::thread([token = CoverJobToken(), body = std::forward<F>(body)]() mutable {
+      body();
+    }).detach();
   } catch (const std::system_error& e) {
     return fail(fmt(tr("Hintergrundaufgabe konnte nicht gestartet werden: {}",
                        "Could not start the background task: {}"),
@@ -69,7 +74,7 @@ void load_index_cache(App& app, uint64_t rom_id) {
   app.cover_browser.reset();
   app.cover_browser = CoverBrowser{
       .rom_id = rom_id, .kind = CoverKind::Boxart, .search = rom ? rom->name : std::string()};
-  app.cover_names = read_index_cache_names(app.paths.data_dir, system);
+  set_cover_names(app, read_index_cache_names(app.paths.data_dir, system));
 }
 
 void spawn_cover_names_worker(App& app, RepaintRequest repaint) {
@@ -130,6 +135,97 @@ void apply_chosen_cover(App& app) {
   forget_cover_textures(app, rom_id);
   app.cover_browser.reset();
   set_status(app, fmt(tr("Cover gesetzt: {}", "Cover set: {}"), name), false);
+}
+
+void set_cover_names(App& app, std::optional<std::vector<std::string>> names) {
+  app.cover_names = std::move(names);
+  ++app.cover_names_version;
+}
+
+uint64_t unix_seconds_now() {
+  const auto since = std::chrono::system_clock::now().time_since_epoch();
+  const auto s = std::chrono::duration_cast<std::chrono::seconds>(since).count();
+  return s > 0 ? static_cast<uint64_t>(s) : 0;
+}
+
+bool cover_jobs_busy(const App& app) {
+  return app.cover_search_rom || app.cover_names_loading ||
+         (app.cover_browser && app.cover_browser->pending);
+}
+
+namespace {
+
+void receive_search(App& app) {
+  if (!app.cover_search_rx) return;
+  std::optional<AutoCoverMessage> m = app.cover_search_rx->try_receive();
+  if (!m) return;
+  app.cover_search_rx.reset();
+  app.cover_search_rom.reset();
+  if (!m->result) {
+    set_status(app, m->result.error(), true);
+    return;
+  }
+  if (auto r = set_cover_from_bytes(app.db, app.paths, m->rom_id, *m->result, "png"); !r) {
+    set_status(app, r.error(), true);
+    return;
+  }
+  forget_cover_textures(app, m->rom_id);
+  set_status(app, fmt(tr("Cover geladen: {}", "Cover loaded: {}"), m->name), false);
+}
+
+void receive_names(App& app, uint64_t now_unix) {
+  if (!app.cover_names_rx) return;
+  std::optional<CoverNamesMessage> m = app.cover_names_rx->try_receive();
+  if (!m) return;
+  app.cover_names_rx.reset();
+  app.cover_names_loading = false;
+  if (!m->result) {
+    set_status(app, m->result.error(), true);
+    return;
+  }
+  std::vector<std::string>& names = *m->result;
+  const size_t count = names.size();
+  IndexCache cache{now_unix, std::move(names)};
+  (void)write_index_cache(app.paths.data_dir, m->system, cache);  // the list is used all the same
+  if (app.cover_browser && picker_system(app) == m->system)
+    set_cover_names(app, std::move(cache.names));
+  set_status(app, fmt(tr("Datenbank geladen: {} Einträge.", "Database loaded: {} entries."), count),
+             false);
+}
+
+void receive_preview(App& app) {
+  if (!app.cover_preview_rx) return;
+  std::optional<CoverPreviewMessage> m = app.cover_preview_rx->try_receive();
+  if (!m) return;
+  app.cover_preview_rx.reset();
+  if (!app.cover_browser || !app.cover_browser->selected || *app.cover_browser->selected != m->name)
+    return;  // the user has moved on
+  CoverBrowser& picker = *app.cover_browser;
+  picker.pending.reset();
+  if (!m->result) {
+    set_status(app, m->result.error(), true);
+    return;
+  }
+  std::optional<Image> image = decode_rgba_image(*m->result);
+  Texture texture;
+  if (image)
+    texture = make_texture("preview-" + m->name, image->pixels, image->width, image->height);
+  if (!texture) {
+    set_status(app,
+               tr("Vorschaubild konnte nicht gelesen werden.", "Could not read the preview image."),
+               true);
+    return;
+  }
+  picker.preview = CoverPreview{m->name, std::move(texture)};
+  picker.downloaded = DownloadedCover{std::move(m->name), std::move(*m->result)};
+}
+
+}  // namespace
+
+void receive_cover_messages(App& app, uint64_t now_unix) {
+  receive_search(app);
+  receive_names(app, now_unix);
+  receive_preview(app);
 }
 
 }  // namespace orvel

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "covers/workers.h"
@@ -28,5 +30,18 @@ void spawn_preview_worker(App& app, std::string name, RepaintRequest repaint);
 
 // Stores the picker's downloaded preview as the ROM's cover and closes the picker.
 void apply_chosen_cover(App& app);
+
+// Frame loop: polls the automatic search, the name list and the preview once each, without
+// waiting, and applies what arrived. A name list is also written to its system's cache file
+// with `now_unix` as its time.
+void receive_cover_messages(App& app, uint64_t now_unix);
+// The system clock in whole Unix seconds; 0 before 1970.
+uint64_t unix_seconds_now();
+
+// Frame loop: whether a cover job runs (or a preview is awaited), so that frames keep coming.
+bool cover_jobs_busy(const App& app);
+
+// Replaces App.cover_names; the shown names of the picker are recomputed after it.
+void set_cover_names(App& app, std::optional<std::vector<std::string>> names);
 
 }  // namespace orvel

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
 
+#include "app/handlers/cover_jobs.h"
 #include "app/handlers/dispatch.h"
 #include "app/shell/central_view.h"
 #include "app/shell/frame_caches.h"
@@ -15,6 +17,7 @@
 #include "app/views/status_bar.h"
 #include "app/views/top_bar.h"
 #include "app/views/welcome.h"
+#include "app/windows/cover_picker.h"
 #include "app/windows/dat_window.h"
 #include "app/windows/emulator_manager.h"
 #include "core/dat.h"
@@ -50,9 +53,7 @@ void follow_system_theme(App& app, const Frame& frame) {
 
 // Step 4: frames keep coming while a cover job runs, so that its answer is picked up.
 void busy_repaint(const App& app) {
-  if (app.cover_search_rom || app.cover_names_loading ||
-      (app.cover_browser && app.cover_browser->pending))
-    request_frame();
+  if (cover_jobs_busy(app)) request_frame();
 }
 
 // Step 7: every dropped path, in the order reported, as the frame's first action.
@@ -136,9 +137,15 @@ void windows(App& app, ActionList& actions) {
     CoverBrowser picker = std::move(*app.cover_browser);
     app.cover_browser.reset();
     bool open = true;
-    // Its body (cover_db_window, with the filtered cover names) is drawn here once it exists.
-    floating_window(tr("Cover aus Datenbank wählen", "Choose cover from database"), "covers", 580,
-                    open, [] {});
+    const std::vector<std::string_view> shown =
+        shown_cover_names(app.cover_names, app.cover_names_version, picker);
+    // It grows with its content (the list arrives after it opened), at least 580 wide.
+    ImGui::SetNextWindowSizeConstraints(ImVec2(px(580), 0), ImVec2(FLT_MAX, FLT_MAX));
+    floating_window(tr("Cover aus Datenbank wählen", "Choose cover from database"), "covers", 0,
+                    open, [&] {
+                      cover_db_window(picker, shown, app.cover_names.has_value(),
+                                      app.cover_names_loading, actions);
+                    });
     app.cover_browser = std::move(picker);
     if (!open) actions.push_back(Action::CloseCoverBrowser{});
   }
@@ -258,7 +265,8 @@ void frame_update(App& app, Frame& frame, ActionList& actions) {
   //    DPI sizes here; elsewhere the icon the window was opened with stays.
   // 2.
   follow_system_theme(app, frame);
-  // 3. The cover jobs' answers are polled here once the cover service exists.
+  // 3.
+  receive_cover_messages(app, unix_seconds_now());
   // 4.
   busy_repaint(app);
   // 5.

@@ -17,6 +17,7 @@
 
 #include "app/exit.h"
 #include "app/shell/frame.h"
+#include "covers/workers.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
 #include "ui/fonts.h"
@@ -305,6 +306,8 @@ Result<void> run_window(const WindowOptions& options, std::vector<std::string> a
       deadline = take_frame_deadline();
     }
 
+    // A cover job still waiting for the network ends now, not when its time-out runs out.
+    stop_cover_jobs(std::chrono::seconds(2));
     GlFunctions gl = load_gl_functions();
     exit_cleanup(*app, &gl);
     app.reset();

@@ -5,6 +5,7 @@
 #include "app/handlers/cover_jobs.h"
 #include "app/handlers/handlers_fixture.h"
 #include "covers/index_cache.h"
+#include "helpers/http_server.h"
 
 namespace orvel::testing {
 namespace {
@@ -126,8 +127,19 @@ class CoverActions : public HandlersTest {
   void SetUp() override {
     HandlersTest::SetUp();
     rom_id = add_rom("Chrono Trigger (USA)", System::Snes, std::string(64, 'x')).id;
+    // The jobs started here ask a loopback service that has nothing.
+    saved_hosts = cover_hosts();
+    set_cover_hosts({service.origin(), service.origin(), service.origin()});
+  }
+  void TearDown() override {
+    // Jobs still running must not go to the real hosts.
+    EXPECT_TRUE(eventually([] { return running_cover_jobs() == 0; }));
+    set_cover_hosts(saved_hosts);
+    HandlersTest::TearDown();
   }
   uint64_t rom_id = 0;
+  test::HttpServer service{[](const test::Request&) { return test::Reply{404}; }};
+  CoverHosts saved_hosts;
 };
 
 TEST_F(CoverActions, CoverFromFile) {
@@ -237,6 +249,7 @@ TEST_F(CoverActions, JobsStartWithTheirStateAndReplaceEarlierReceivers) {
   std::optional<AutoCoverMessage> m;
   ASSERT_TRUE(eventually([&] { return (m = app_.cover_search_rx->try_receive()).has_value(); }));
   EXPECT_EQ(m->rom_id, rom_id);
+  EXPECT_FALSE(service.requests().empty());
 
   run(Action::LoadCoverNames{});
   EXPECT_TRUE(app_.cover_names_loading);

@@ -1,0 +1,220 @@
+#include "covers/http.h"
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <utility>
+
+#include "core/text.h"
+
+namespace orvel {
+
+namespace {
+
+std::once_flag g_init_once;
+std::atomic<bool> g_cancelled{false};
+
+// Every live agent's transfer loop, so that cancelling wakes each one from its wait at once.
+std::mutex& registry_mutex() {
+  static std::mutex m;
+  return m;
+}
+std::set<CURLM*>& registry() {
+  static std::set<CURLM*> s;
+  return s;
+}
+
+std::string cancelled_text() { return tr("Abgebrochen.", "Cancelled."); }
+
+std::string too_large_text(size_t limit) {
+  return fmt(tr("Antwort größer als {} MiB", "Reply larger than {} MiB"), limit >> 20);
+}
+
+// What one transfer collects while it runs.
+struct Transfer {
+  CURL* easy = nullptr;
+  size_t limit = 0;
+  std::vector<uint8_t> body;
+  long skipped_status = 0;  // a reply other than 200, whose body is not read
+  bool too_large = false;
+  bool cancelled = false;
+};
+
+size_t on_data(char* data, size_t, size_t n, void* user) {
+  Transfer& t = *static_cast<Transfer*>(user);
+  if (g_cancelled.load(std::memory_order_relaxed)) {
+    t.cancelled = true;
+    return 0;
+  }
+  long status = 0;
+  curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+  if (status != 200) {
+    // The status is all the callers look at: stop instead of reading what follows.
+    t.skipped_status = status;
+    return 0;
+  }
+  if (t.body.empty()) {
+    curl_off_t declared = -1;
+    curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
+    if (declared > 0 && static_cast<uint64_t>(declared) > t.limit) {
+      t.too_large = true;
+      return 0;
+    }
+  }
+  if (n > t.limit - t.body.size()) {
+    t.too_large = true;
+    return 0;
+  }
+  t.body.insert(t.body.end(), data, data + n);
+  return n;
+}
+
+std::string first_set(const EnvironmentLookup& getenv, std::initializer_list<const char*> names) {
+  for (const char* name : names)
+    if (const char* v = getenv(name); v && *v) return v;
+  return {};
+}
+
+}  // namespace
+
+struct HttpAgent::State {
+  CURL* easy = nullptr;
+  CURLM* multi = nullptr;
+  char error[CURL_ERROR_SIZE] = {};
+
+  ~State() {
+    if (multi) {
+      std::lock_guard lock(registry_mutex());
+      registry().erase(multi);
+    }
+    if (easy) curl_easy_cleanup(easy);
+    if (multi) curl_multi_cleanup(multi);
+  }
+};
+
+ProxySettings proxy_from_environment(const EnvironmentLookup& getenv) {
+  ProxySettings s;
+  s.proxy = first_set(
+      getenv, {"ALL_PROXY", "all_proxy", "HTTPS_PROXY", "https_proxy", "HTTP_PROXY", "http_proxy"});
+  s.no_proxy = first_set(getenv, {"NO_PROXY", "no_proxy"});
+  return s;
+}
+
+void init_http_client() {
+  std::call_once(g_init_once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+void cancel_http_requests() {
+  g_cancelled.store(true);
+  std::lock_guard lock(registry_mutex());
+  for (CURLM* m : registry()) curl_multi_wakeup(m);
+}
+
+void allow_http_requests() { g_cancelled.store(false); }
+
+HttpAgent::HttpAgent(std::unique_ptr<State> state) : state_(std::move(state)) {}
+HttpAgent::HttpAgent(HttpAgent&&) noexcept = default;
+HttpAgent& HttpAgent::operator=(HttpAgent&&) noexcept = default;
+HttpAgent::~HttpAgent() = default;
+
+HttpAgent make_http_agent(const HttpAgentOptions& options) {
+  init_http_client();
+  auto s = std::make_unique<HttpAgent::State>();
+  s->easy = curl_easy_init();
+  s->multi = curl_multi_init();
+  if (s->multi) {
+    std::lock_guard lock(registry_mutex());
+    registry().insert(s->multi);
+  }
+  if (CURL* e = s->easy) {
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, s->error);
+    curl_easy_setopt(e, CURLOPT_USERAGENT, options.user_agent.c_str());
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeout.count()));
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(options.connect_timeout.count()));
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    // A name lookup that hangs must not hold the job when it is cancelled.
+    curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, options.max_redirects);
+    // The hosts are the program's own settings; a redirect, which the server chooses, may
+    // only lead to another TLS address.
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "https,http");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl_easy_setopt(e, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+#ifdef _WIN32
+    curl_easy_setopt(e, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
+#endif
+    if (!options.ca_file.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, options.ca_file.c_str());
+    // The client's own reading of the environment differs (http_proxy only in lower case,
+    // HTTPS_PROXY only for https URLs); the proxy is always set here, empty for none.
+    const ProxySettings proxy =
+        proxy_from_environment([](const char* n) { return std::getenv(n); });
+    curl_easy_setopt(e, CURLOPT_PROXY, proxy.proxy.c_str());
+    curl_easy_setopt(e, CURLOPT_NOPROXY, proxy.no_proxy.c_str());
+    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, on_data);
+  }
+  return HttpAgent(std::move(s));
+}
+
+std::expected<HttpReply, HttpFailure> HttpAgent::get(const std::string& url,
+                                                     const std::vector<std::string>& headers,
+                                                     size_t body_limit) {
+  if (g_cancelled.load()) return std::unexpected(HttpFailure{cancelled_text(), false});
+  State& s = *state_;
+  if (!s.easy || !s.multi)
+    return std::unexpected(
+        HttpFailure{tr("HTTP-Client nicht verfügbar", "HTTP client not available"), false});
+
+  Transfer t;
+  t.easy = s.easy;
+  t.limit = body_limit;
+  curl_slist* list = nullptr;
+  for (const std::string& h : headers) list = curl_slist_append(list, h.c_str());
+  s.error[0] = 0;
+  curl_easy_setopt(s.easy, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(s.easy, CURLOPT_HTTPHEADER, list);
+  curl_easy_setopt(s.easy, CURLOPT_WRITEDATA, &t);
+
+  CURLcode result = CURLE_FAILED_INIT;
+  bool done = false;
+  if (curl_multi_add_handle(s.multi, s.easy) == CURLM_OK) {
+    int running = 1;
+    while (true) {
+      if (curl_multi_perform(s.multi, &running) != CURLM_OK || !running) break;
+      if (g_cancelled.load()) {
+        t.cancelled = true;
+        break;
+      }
+      if (curl_multi_poll(s.multi, nullptr, 0, 1000, nullptr) != CURLM_OK) break;
+    }
+    int left = 0;
+    while (CURLMsg* m = curl_multi_info_read(s.multi, &left))
+      if (m->msg == CURLMSG_DONE && m->easy_handle == s.easy) {
+        result = m->data.result;
+        done = true;
+      }
+    curl_multi_remove_handle(s.multi, s.easy);
+  }
+  curl_easy_setopt(s.easy, CURLOPT_HTTPHEADER, nullptr);
+  curl_slist_free_all(list);
+
+  long status = 0;
+  curl_easy_getinfo(s.easy, CURLINFO_RESPONSE_CODE, &status);
+  if (t.cancelled || (!done && g_cancelled.load()))
+    return std::unexpected(HttpFailure{cancelled_text(), status == 200});
+  if (done && result == CURLE_OK)
+    return HttpReply{status, status == 200 ? std::move(t.body) : std::vector<uint8_t>{}};
+  if (done && result == CURLE_WRITE_ERROR && t.skipped_status != 0)
+    return HttpReply{t.skipped_status, {}};
+  if (t.too_large) return std::unexpected(HttpFailure{too_large_text(body_limit), true});
+  std::string text = s.error[0] ? std::string(s.error) : std::string(curl_easy_strerror(result));
+  return std::unexpected(HttpFailure{std::move(text), status == 200});
+}
+
+}  // namespace orvel

@@ -1,0 +1,327 @@
+#include "covers/http.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <thread>
+
+#include "core/text.h"
+#include "helpers/http_server.h"
+#include "helpers/temp_dir.h"
+
+extern char** environ;
+
+namespace orvel {
+namespace {
+
+using namespace std::chrono_literals;
+using test::HttpServer;
+using test::Reply;
+using test::Request;
+
+const std::vector<std::string> NO_HEADERS;
+
+// Sets or clears environment variables for one test and puts them back afterwards.
+class EnvGuard {
+ public:
+  void set(const char* name, const char* value) {
+    if (!saved_.contains(name)) {
+      const char* old = std::getenv(name);
+      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+    }
+    if (value)
+      ::setenv(name, value, 1);
+    else
+      ::unsetenv(name);
+  }
+  ~EnvGuard() {
+    for (auto& [name, value] : saved_)
+      if (value)
+        ::setenv(name.c_str(), value->c_str(), 1);
+      else
+        ::unsetenv(name.c_str());
+  }
+
+ private:
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+// No proxy of the machine may stand between the tests and their loopback servers; texts in
+// English.
+void clear_proxies(EnvGuard& env) {
+  lang_english = true;
+  for (const char* n : {"ALL_PROXY", "all_proxy", "HTTPS_PROXY", "https_proxy", "HTTP_PROXY",
+                        "http_proxy", "NO_PROXY", "no_proxy"})
+    env.set(n, nullptr);
+}
+
+TEST(HttpAgent, SendsItsUserAgentAndHeadersAndTakesEveryStatusAsAReply) {
+  EnvGuard env;
+  clear_proxies(env);
+  HttpServer server([](const Request& r) {
+    if (r.target == "/ok") return Reply{200, "hello"};
+    if (r.target == "/missing") return Reply{404, "not here"};
+    if (r.target == "/limit") return Reply{403, std::string(5000, 'e')};
+    return Reply{500, "broken"};
+  });
+  HttpAgent agent = make_http_agent();
+  auto ok = agent.get(server.origin() + "/ok", {"Accept: application/vnd.github+json"}, 1000);
+  ASSERT_TRUE(ok) << ok.error().text;
+  EXPECT_EQ(ok->status, 200);
+  EXPECT_EQ(std::string(ok->body.begin(), ok->body.end()), "hello");
+  const Request first = server.requests().at(0);
+  EXPECT_EQ(first.header("User-Agent"), "Orvel/3.0.4");
+  EXPECT_EQ(first.header("Accept"), "application/vnd.github+json");
+
+  // Other statuses are replies too, and their bodies are not kept (not even a large one).
+  for (auto [path, status] : {std::pair{"/missing", 404}, {"/limit", 403}, {"/other", 500}}) {
+    auto r = agent.get(server.origin() + path, NO_HEADERS, 10);
+    ASSERT_TRUE(r) << path << ": " << r.error().text;
+    EXPECT_EQ(r->status, status);
+    EXPECT_TRUE(r->body.empty());
+  }
+}
+
+TEST(HttpAgent, ConnectionFailuresAndSlowRepliesFailBeforeAnyReply) {
+  EnvGuard env;
+  clear_proxies(env);
+  HttpAgent agent = make_http_agent();
+  auto refused = agent.get("http://127.0.0.1:" + std::to_string(HttpServer::free_port()) + "/",
+                           NO_HEADERS, 100);
+  ASSERT_FALSE(refused);
+  EXPECT_FALSE(refused.error().reading_body);
+  EXPECT_NE(refused.error().text.find("127.0.0.1"), std::string::npos) << refused.error().text;
+
+  HttpServer server([](const Request& r) {
+    Reply slow{200, "late"};
+    slow.delay = r.target == "/slow" ? 3s : 0ms;
+    return slow;
+  });
+  HttpAgentOptions quick;
+  quick.timeout = 300ms;
+  HttpAgent impatient = make_http_agent(quick);
+  const auto start = std::chrono::steady_clock::now();
+  auto slow = impatient.get(server.origin() + "/slow", NO_HEADERS, 100);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  ASSERT_FALSE(slow);
+  EXPECT_FALSE(slow.error().reading_body);
+  EXPECT_NE(slow.error().text.find("timed out"), std::string::npos) << slow.error().text;
+}
+
+TEST(HttpAgent, BodiesPastTheLimitStopWhileTheyStreamIn) {
+  EnvGuard env;
+  clear_proxies(env);
+  HttpServer server([](const Request& r) {
+    Reply big{200, "begin"};
+    big.filler = 64u << 20;                     // far more than the limit below
+    big.declare_length = r.target == "/sized";  // else it ends with the connection
+    return big;
+  });
+  HttpAgent agent = make_http_agent();
+  for (const char* path : {"/sized", "/streamed"}) {
+    const auto start = std::chrono::steady_clock::now();
+    auto r = agent.get(server.origin() + path, NO_HEADERS, 1u << 20);
+    ASSERT_FALSE(r) << path;
+    EXPECT_TRUE(r.error().reading_body) << path;
+    EXPECT_EQ(r.error().text, "Reply larger than 1 MiB");
+    // Stopped at the limit: nowhere near the time 64 MiB take.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s) << path;
+  }
+  // Exactly at the limit is fine.
+  HttpServer exact([](const Request&) { return Reply{200, std::string(4096, 'b')}; });
+  auto r = agent.get(exact.origin() + "/", NO_HEADERS, 4096);
+  ASSERT_TRUE(r) << r.error().text;
+  EXPECT_EQ(r->body.size(), 4096u);
+}
+
+TEST(HttpAgent, RedirectsAreFollowedOnlyToHttps) {
+  EnvGuard env;
+  clear_proxies(env);
+  HttpServer target([](const Request&) { return Reply{200, "image"}; });
+  HttpServer server([&](const Request& r) {
+    Reply moved{302, ""};
+    if (r.target == "/to-http") moved.headers = {"Location: " + target.origin() + "/x"};
+    if (r.target == "/to-file") moved.headers = {"Location: file:///etc/passwd"};
+    return moved;
+  });
+  HttpAgent agent = make_http_agent();
+  for (const char* path : {"/to-http", "/to-file"}) {
+    auto r = agent.get(server.origin() + path, NO_HEADERS, 1000);
+    ASSERT_FALSE(r) << path;
+    EXPECT_FALSE(r.error().reading_body);
+  }
+  EXPECT_TRUE(target.requests().empty());
+}
+
+TEST(HttpAgent, ProxyOrderOfTheEnvironment) {
+  struct Case {
+    std::map<std::string, std::string> env;
+    ProxySettings want;
+  };
+  const Case cases[] = {
+      {{}, {"", ""}},
+      {{{"http_proxy", "h"}, {"HTTPS_PROXY", "s"}}, {"s", ""}},
+      {{{"all_proxy", "a"}, {"HTTPS_PROXY", "s"}}, {"a", ""}},
+      {{{"ALL_PROXY", "A"}, {"all_proxy", "a"}}, {"A", ""}},
+      {{{"https_proxy", "s"}, {"HTTP_PROXY", "H"}}, {"s", ""}},
+      {{{"http_proxy", "h"}}, {"h", ""}},
+      {{{"ALL_PROXY", ""}, {"http_proxy", "h"}}, {"h", ""}},  // empty counts as not set
+      {{{"http_proxy", "h"}, {"NO_PROXY", "N"}, {"no_proxy", "n"}}, {"h", "N"}},
+      {{{"no_proxy", "n"}}, {"", "n"}},
+  };
+  for (const Case& c : cases) {
+    ProxySettings got = proxy_from_environment([&](const char* name) -> const char* {
+      auto it = c.env.find(name);
+      return it == c.env.end() ? nullptr : it->second.c_str();
+    });
+    EXPECT_EQ(got.proxy, c.want.proxy);
+    EXPECT_EQ(got.no_proxy, c.want.no_proxy);
+  }
+}
+
+TEST(HttpAgent, RequestsGoThroughTheProxyOfHttpsProxyUnlessNoProxyNamesTheHost) {
+  EnvGuard env;
+  clear_proxies(env);
+  HttpServer origin([](const Request&) { return Reply{200, "direct"}; });
+  HttpServer proxy([](const Request&) { return Reply{200, "via proxy"}; });
+  env.set("HTTPS_PROXY", proxy.origin().c_str());
+  const std::string url = origin.origin() + "/listing";
+  {
+    HttpAgent agent = make_http_agent();
+    auto r = agent.get(url, NO_HEADERS, 100);
+    ASSERT_TRUE(r) << r.error().text;
+    EXPECT_EQ(std::string(r->body.begin(), r->body.end()), "via proxy");
+    EXPECT_EQ(proxy.targets(), std::vector<std::string>{url});
+    EXPECT_TRUE(origin.requests().empty());
+  }
+  env.set("NO_PROXY", "127.0.0.1");
+  HttpAgent agent = make_http_agent();
+  auto r = agent.get(url, NO_HEADERS, 100);
+  ASSERT_TRUE(r) << r.error().text;
+  EXPECT_EQ(std::string(r->body.begin(), r->body.end()), "direct");
+  EXPECT_EQ(proxy.requests().size(), 1u);
+}
+
+TEST(HttpAgent, CancellingEndsAWaitingRequestAtOnce) {
+  EnvGuard env;
+  clear_proxies(env);
+  HttpServer server([](const Request&) {
+    Reply r{200, "late"};
+    r.delay = 20s;
+    return r;
+  });
+  std::optional<std::expected<HttpReply, HttpFailure>> result;
+  std::thread job([&] {
+    HttpAgent agent = make_http_agent();
+    result = agent.get(server.origin() + "/", NO_HEADERS, 100);
+  });
+  while (server.requests().empty()) std::this_thread::sleep_for(5ms);
+  const auto start = std::chrono::steady_clock::now();
+  cancel_http_requests();
+  job.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+  ASSERT_TRUE(result);
+  ASSERT_FALSE(*result);
+  EXPECT_EQ(result->error().text, "Cancelled.");
+  // Later requests do not start either, until allowed again.
+  HttpAgent agent = make_http_agent();
+  EXPECT_FALSE(agent.get(server.origin() + "/", NO_HEADERS, 100));
+  allow_http_requests();
+}
+
+// Runs a program with arguments; its exit status.
+int run_program(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A TLS server on loopback with a certificate made for this test alone.
+class TlsServer {
+ public:
+  explicit TlsServer(const test::TempDir& dir) {
+    cert_ = (dir / "cert.pem").string();
+    const std::string key = (dir / "key.pem").string();
+    ok_ = run_program({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key,
+                       "-out", cert_, "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
+                       "subjectAltName=IP:127.0.0.1"}) == 0;
+    if (!ok_) return;
+    port_ = HttpServer::free_port();
+    std::vector<std::string> args = {
+        "openssl", "s_server", "-quiet", "-accept", "127.0.0.1:" + std::to_string(port_),
+        "-cert",   cert_,      "-key",   key,       "-www"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    ok_ = posix_spawnp(&pid_, "openssl", &fa, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&fa);
+    // Ready once it takes connections.
+    for (int i = 0; ok_ && i < 200; ++i) {
+      int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      a.sin_port = htons(port_);
+      const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+      ::close(fd);
+      if (up) return;
+      std::this_thread::sleep_for(25ms);
+    }
+    ok_ = false;
+  }
+  ~TlsServer() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool ok() const { return ok_; }
+  const std::string& cert() const { return cert_; }
+  std::string url() const { return "https://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+ private:
+  bool ok_ = false;
+  pid_t pid_ = -1;
+  uint16_t port_ = 0;
+  std::string cert_;
+};
+
+TEST(HttpAgent, TlsIsVerifiedAgainstTrustedCertificatesOnly) {
+  EnvGuard env;
+  clear_proxies(env);
+  test::TempDir dir("tls");
+  TlsServer server(dir);
+  ASSERT_TRUE(server.ok()) << "openssl could not make or serve the test certificate";
+
+  HttpAgent agent = make_http_agent();
+  auto refused = agent.get(server.url(), NO_HEADERS, 1u << 20);
+  ASSERT_FALSE(refused);
+  EXPECT_FALSE(refused.error().reading_body);
+  EXPECT_NE(refused.error().text.find("certificate"), std::string::npos) << refused.error().text;
+
+  HttpAgentOptions trusting;
+  trusting.ca_file = server.cert();
+  HttpAgent trusted = make_http_agent(trusting);
+  auto ok = trusted.get(server.url(), NO_HEADERS, 1u << 20);
+  ASSERT_TRUE(ok) << ok.error().text;
+  EXPECT_EQ(ok->status, 200);
+  EXPECT_FALSE(ok->body.empty());
+}
+
+}  // namespace
+}  // namespace orvel
