@@ -307,7 +307,10 @@ void frame_update(App& app, Frame& frame, ActionList& actions) {
 void run_frame_actions(App& app, ActionList& actions, Platform& platform) {
   DispatchContext ctx{platform};
   for (Action& a : actions) dispatch_action(app, std::move(a), ctx);
-  if (!actions.empty()) list_cache(app).invalidate();
+  if (!actions.empty()) {
+    list_cache(app).invalidate();
+    request_frame();  // what the actions changed shows in the next frame
+  }
   actions.clear();
 }
 

@@ -30,6 +30,17 @@
 namespace orvel {
 namespace {
 
+// A window that has just appeared is laid out unseen in its first frame and fits itself to
+// its content over the next ones: those frames are drawn without waiting for input, or the
+// window would stay hidden until the pointer moves.
+bool toolkit_settling() {
+  for (const ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+    if (w->Active && (w->HiddenFramesCanSkipItems > 0 || w->HiddenFramesCannotSkipItems > 0 ||
+                      w->AutoFitFramesX > 0 || w->AutoFitFramesY > 0))
+      return true;
+  return false;
+}
+
 std::string g_glfw_error;
 
 void on_glfw_error(int, const char* text) { g_glfw_error = text ? text : ""; }
@@ -287,6 +298,7 @@ Result<void> run_window(const WindowOptions& options, std::vector<std::string> a
       frame.system_theme = watcher.current();
       frame_update(*app, frame);
       ImGui::Render();
+      if (toolkit_settling()) request_frame();
 
       int fw = 0, fh = 0;
       glfwGetFramebufferSize(window, &fw, &fh);
