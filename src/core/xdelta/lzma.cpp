@@ -22,6 +22,8 @@ struct LzmaStream {
 
 void LzmaStreamDeleter::operator()(LzmaStream* s) const { delete s; }
 
+uint64_t lzma_memory(const LzmaStream& stream) { return lzma_memusage(&stream.s); }
+
 namespace {
 
 constexpr uint8_t kXzMagic[6] = {0xFD, 0x37, 0x7A, 0x58, 0x5A, 0x00};
@@ -74,7 +76,7 @@ std::unexpected<XdeltaError> lzma_error_text(lzma_ret ret) {
 }
 
 XResult<std::vector<uint8_t>> decode_lzma(std::span<const uint8_t> payload, uint64_t size,
-                                          LzmaStreamPtr& stream) {
+                                          LzmaStreamPtr& stream, uint64_t stream_bytes) {
   std::span<const uint8_t> input = payload;
   // A section that begins with the .xz magic starts a stream of its own; xdelta3's
   // continuing data never does, as its encoder resets the dictionary only at the start.
@@ -84,9 +86,12 @@ XResult<std::vector<uint8_t>> decode_lzma(std::span<const uint8_t> payload, uint
       return corrupt("kein gültiger .xz-Kopf");
     const uint64_t header_size = (uint64_t(payload[12]) + 1) * 4;
     if (payload.size() < 12 + header_size) return corrupt("xz-Block abgeschnitten");
-    uint32_t dict = block_dictionary(payload.subspan(12, header_size));
+    // The dictionary is allocated whole when the decoder starts: no larger than the encoder
+    // used, nor than everything the stream can decode, which no match reaches beyond.
+    uint64_t dict = block_dictionary(payload.subspan(12, header_size));
     if (dict == 0) dict = kDefaultDict;
-    dict = std::clamp<uint64_t>(std::max<uint64_t>(dict, size), LZMA_DICT_SIZE_MIN, kMaxDict);
+    dict = std::clamp<uint64_t>(std::min({dict, stream_bytes, uint64_t{kMaxDict}}),
+                                LZMA_DICT_SIZE_MIN, kMaxDict);
     input = payload.subspan(12 + header_size);
 
     try {
@@ -95,7 +100,7 @@ XResult<std::vector<uint8_t>> decode_lzma(std::span<const uint8_t> payload, uint
       return xdelta_out_of_memory();
     }
     lzma_options_lzma options{};
-    options.dict_size = dict;
+    options.dict_size = uint32_t(dict);
     const lzma_filter filters[] = {{LZMA_FILTER_LZMA2, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
     if (lzma_ret ret = lzma_raw_decoder(&stream->s, filters); ret != LZMA_OK)
       return lzma_error_text(ret);
