@@ -298,14 +298,14 @@ TEST(Lzma, DictionaryComesFromTheBlockHeader) {
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->bytes.size(), size);
   ASSERT_TRUE(state.lzma[0]);
-  EXPECT_LT(xdelta::lzma_memory(*state.lzma[0]), 1u << 20);
+  EXPECT_EQ(xdelta::lzma_dictionary_size(*state.lzma[0]), 64u << 10);
 
   // Nor more than all the stream's sections can decode to.
   xdelta::SecondaryState small;
   small.stream_bytes[0] = 5000;
   const Bytes five = section(5000, xz(lzma2(Bytes(5000, 7))));
   ASSERT_TRUE(xdelta::decode_secondary(five, true, 2, small, 0, 5000).has_value());
-  EXPECT_LT(xdelta::lzma_memory(*small.lzma[0]), 64u << 10);
+  EXPECT_EQ(xdelta::lzma_dictionary_size(*small.lzma[0]), 5000u);
 }
 
 TEST(Lzma, DamagedContainers) {

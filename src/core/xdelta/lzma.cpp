@@ -17,12 +17,13 @@ struct LzmaStream {
   lzma_stream s = LZMA_STREAM_INIT;
   bool ended = false;          // the end marker was reached: a later section starts a new stream
   std::vector<uint8_t> carry;  // input the decoder has not taken yet
+  uint32_t dict_size = 0;
   ~LzmaStream() { lzma_end(&s); }
 };
 
 void LzmaStreamDeleter::operator()(LzmaStream* s) const { delete s; }
 
-uint64_t lzma_memory(const LzmaStream& stream) { return lzma_memusage(&stream.s); }
+uint32_t lzma_dictionary_size(const LzmaStream& stream) { return stream.dict_size; }
 
 namespace {
 
@@ -100,7 +101,7 @@ XResult<std::vector<uint8_t>> decode_lzma(std::span<const uint8_t> payload, uint
       return xdelta_out_of_memory();
     }
     lzma_options_lzma options{};
-    options.dict_size = uint32_t(dict);
+    options.dict_size = stream->dict_size = uint32_t(dict);
     const lzma_filter filters[] = {{LZMA_FILTER_LZMA2, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
     if (lzma_ret ret = lzma_raw_decoder(&stream->s, filters); ret != LZMA_OK)
       return lzma_error_text(ret);

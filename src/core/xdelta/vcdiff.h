@@ -99,8 +99,8 @@ struct LzmaStreamDeleter {
   void operator()(LzmaStream* s) const;
 };
 using LzmaStreamPtr = std::unique_ptr<LzmaStream, LzmaStreamDeleter>;
-// The memory the stream's decoder holds, its dictionary above all.
-uint64_t lzma_memory(const LzmaStream& stream);
+// The dictionary size the stream's decoder was set up with (allocated when it starts).
+uint32_t lzma_dictionary_size(const LzmaStream& stream);
 
 // What secondary decompression carries from window to window: one LZMA stream for each of
 // the data, instruction and address sections, and for each kind the most its streams can
