@@ -48,9 +48,10 @@ const std::string& generated_xml() {
   return text;
 }
 
-// 7.4 MB of XML entries whose CRCs are k << 15 times the inverse of the multiplier 0x9E3779B1:
-// under that multiplier alone every key has its low 15 bits clear, so at every table size
-// they share a handful of home slots. With `flood` false the CRCs come from an LCG.
+// 7.4 MB of XML entries whose CRCs are chosen against the multiplier 0x9E3779B1 alone: times
+// its inverse, the key k becomes the hash (k >> 14) | ((k & 0x3FFF) << 18), whose low bits are
+// 0 to 4 for all 80,000 keys, so at every table size they form one run of slots. With `flood`
+// false the CRCs come from an LCG.
 std::string dat_of_size(bool flood, std::vector<uint32_t>* crcs = nullptr) {
   uint32_t inv = 0x9E3779B1u;
   for (int i = 0; i < 5; ++i) inv *= 2 - 0x9E3779B1u * inv;
@@ -59,7 +60,7 @@ std::string dat_of_size(bool flood, std::vector<uint32_t>* crcs = nullptr) {
   uint32_t lcg = 1;
   for (uint32_t k = 0; out.size() < 7400000; ++k) {
     lcg = lcg * 1664525u + 1013904223u;
-    uint32_t crc = flood ? inv * (k << 15) : lcg;
+    uint32_t crc = flood ? inv * ((k >> 14) | ((k & 0x3FFFu) << 18)) : lcg;
     if (crcs) crcs->push_back(crc);
     std::snprintf(buf, sizeof buf,
                   "\t<game name=\"Game %06u\">\n\t\t<rom name=\"Game %06u.bin\" size=\"1\" "
@@ -99,7 +100,10 @@ void BM_ParseSameSizeOrdinaryDat(benchmark::State& state) {
   static const std::string text = dat_of_size(false);
   parse(state, text);
 }
-BENCHMARK(BM_ParseSameSizeOrdinaryDat)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_ParseSameSizeOrdinaryDat)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
 
 // One lookup per ROM of a library whose CRCs are all in the flooding DAT.
 void BM_LookupInFloodedIndex(benchmark::State& state) {
@@ -109,7 +113,8 @@ void BM_LookupInFloodedIndex(benchmark::State& state) {
     return r ? std::move(r->index) : orvel::DatIndex();
   }();
   std::vector<std::string> keys;
-  for (size_t i = 0; i < crcs.size(); i += crcs.size() / 2000) keys.push_back(orvel::crc_hex(crcs[i]));
+  for (size_t i = 0; i < crcs.size(); i += crcs.size() / 2000)
+    keys.push_back(orvel::crc_hex(crcs[i]));
   size_t found = 0;
   for (auto _ : state) {
     for (const std::string& c : keys) found += orvel::dat_game_name(index, c, "").has_value();

@@ -37,7 +37,7 @@ inline constexpr uint64_t MAX_DECODED_PIXELS = 64ull * 1024 * 1024;
 struct ImageLimits {
   uint32_t max_side = std::numeric_limits<uint32_t>::max();
   uint64_t max_pixels = std::numeric_limits<uint64_t>::max();
-  uint32_t channels = 0;  // the layout wanted (1 to 4); 0 keeps the file's own
+  uint32_t channels = 0;                     // the layout wanted (1 to 4); 0 keeps the file's own
   uint64_t max_memory = MAX_DECODER_MEMORY;  // held by the decoder while it decodes
 };
 

@@ -4,8 +4,8 @@
 #include <lzma.h>
 
 #include "core/patch.h"
-#include "core/xdelta/vcdiff.h"
 #include "core/vcdiff_helpers.h"
+#include "core/xdelta/vcdiff.h"
 
 namespace orvel {
 namespace {
@@ -272,9 +272,9 @@ TEST(Secondary, SectionsAreBoundedByWhatTheirWindowCanUse) {
     uint64_t w, declared;
     bool accepted;
   } cases[] = {
-      {0, 4, 4, true},   {0, 4, 5, false},   {0, 1, 256u << 20, false},
-      {1, 1, 11, true},  {1, 1, 12, false},  {1, 3, 256u << 20, false},
-      {2, 1, 10, true},  {2, 1, 11, false},  {2, 3, 256u << 20, false},
+      {0, 4, 4, true},  {0, 4, 5, false},  {0, 1, 256u << 20, false},
+      {1, 1, 11, true}, {1, 1, 12, false}, {1, 3, 256u << 20, false},
+      {2, 1, 10, true}, {2, 1, 11, false}, {2, 3, 256u << 20, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "kind " << c.kind << ", w " << c.w << ", " << c.declared);

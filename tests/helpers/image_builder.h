@@ -33,8 +33,8 @@ inline ImageBytes jpeg_frame(uint16_t width, uint16_t height, uint8_t components
   ImageBytes dqt = {0};
   dqt.insert(dqt.end(), 64, 1);
   jpeg_segment(b, 0xDB, dqt);
-  ImageBytes sof = {8, uint8_t(height >> 8), uint8_t(height), uint8_t(width >> 8), uint8_t(width),
-                    components};
+  ImageBytes sof = {
+      8, uint8_t(height >> 8), uint8_t(height), uint8_t(width >> 8), uint8_t(width), components};
   for (uint8_t c = 0; c < components; ++c) sof.insert(sof.end(), {uint8_t(c + 1), 0x11, 0});
   jpeg_segment(b, progressive ? 0xC2 : 0xC0, sof);
   ImageBytes dht;
@@ -87,9 +87,10 @@ inline ImageBytes zlib_of_zeros(uint64_t n) {
     ImageBytes rest = blocks(size_t(n % chunk));
     b.insert(b.end(), rest.begin(), rest.end());
   }
-  b.insert(b.end(), {0x03, 0x00});  // the final block: empty, fixed codes
+  b.insert(b.end(), {0x03, 0x00});                       // the final block: empty, fixed codes
   const uint32_t adler = uint32_t(n % 65521) << 16 | 1;  // every zero adds 1 to the sum of sums
-  b.insert(b.end(), {uint8_t(adler >> 24), uint8_t(adler >> 16), uint8_t(adler >> 8), uint8_t(adler)});
+  b.insert(b.end(),
+           {uint8_t(adler >> 24), uint8_t(adler >> 16), uint8_t(adler >> 8), uint8_t(adler)});
   return b;
 }
 
@@ -105,7 +106,8 @@ inline ImageBytes flat_png(uint32_t width, uint32_t height, uint8_t colour_type,
     ihdr.insert(ihdr.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
   ihdr.insert(ihdr.end(), {8, colour_type, 0, 0, 0});
   png_chunk(b, "IHDR", ihdr);
-  png_chunk(b, "IDAT", zlib_of_zeros(uint64_t(height) * (1 + uint64_t(width) * channels) + surplus));
+  png_chunk(b, "IDAT",
+            zlib_of_zeros(uint64_t(height) * (1 + uint64_t(width) * channels) + surplus));
   png_chunk(b, "IEND", {});
   return b;
 }

@@ -1,8 +1,8 @@
 // Secondary decompression of a window section: the decoded size as a varint, then the DJW
 // or LZMA payload.
-#include "core/xdelta/vcdiff.h"
-
 #include <algorithm>
+
+#include "core/xdelta/vcdiff.h"
 
 namespace orvel::xdelta {
 

@@ -126,6 +126,7 @@ XResult<std::vector<uint8_t>> decode_djw(std::span<const uint8_t> payload, uint6
 // ended) or continues. A new stream's dictionary is the one its block header names, never
 // more than the `stream_bytes` the stream can produce in all.
 XResult<std::vector<uint8_t>> decode_lzma(std::span<const uint8_t> payload, uint64_t size,
-                                          LzmaStreamPtr& stream, uint64_t stream_bytes = MAX_WINDOW);
+                                          LzmaStreamPtr& stream,
+                                          uint64_t stream_bytes = MAX_WINDOW);
 
 }  // namespace orvel::xdelta
