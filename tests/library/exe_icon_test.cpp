@@ -231,8 +231,12 @@ TEST(ExeIcon, DirectoriesAtTheirLimitsCostLinearWork) {
   for (uint32_t i = 0; i < 65535; ++i) {
     entries.push_back({16, 16, 32, 1, uint16_t(i + 1)});
     res.push_back({3, i + 1, {}, false, 0x409, {uint8_t(i)}});
-    char16_t name[] = {u'N', char16_t(u'A' + i / 4096), char16_t(u'A' + i / 256 % 16),
-                       char16_t(u'A' + i / 16 % 16), char16_t(u'A' + i % 16), 0};
+    char16_t name[] = {u'N',
+                       char16_t(u'A' + i / 4096),
+                       char16_t(u'A' + i / 256 % 16),
+                       char16_t(u'A' + i / 16 % 16),
+                       char16_t(u'A' + i % 16),
+                       0};
     res.push_back({3, 0, name, true, 0x409, {0}});
   }
   res.push_back({14, 1, {}, false, 0x409, test::group_data(entries)});
