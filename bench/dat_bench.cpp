@@ -1,5 +1,6 @@
-// DAT parsing throughput (a real clrmamepro DAT and a generated 100,000-entry XML DAT) and the
-// per-frame CRC lookup of the library views.
+// DAT parsing throughput (a real clrmamepro DAT and a generated 100,000-entry XML DAT), the
+// per-frame CRC lookup of the library views, and a 7.4 MB DAT of CRCs chosen to collide under
+// a fixed multiplicative slot hash beside a DAT of the same size with ordinary CRCs.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -48,6 +49,30 @@ const std::string& generated_xml() {
   return text;
 }
 
+// 7.4 MB of XML entries whose CRCs are chosen against the multiplier 0x9E3779B1 alone: times
+// its inverse, the key k becomes the hash (k >> 14) | ((k & 0x3FFF) << 18), whose low bits are
+// 0 to 4 for all 80,000 keys, so at every table size they form one run of slots. With `flood`
+// false the CRCs come from an LCG.
+std::string dat_of_size(bool flood, std::vector<uint32_t>* crcs = nullptr) {
+  uint32_t inv = 0x9E3779B1u;
+  for (int i = 0; i < 5; ++i) inv *= 2 - 0x9E3779B1u * inv;
+  std::string out = "<?xml version=\"1.0\"?>\n<datafile>\n<header><name>Flood</name></header>\n";
+  char buf[256];
+  uint32_t lcg = 1;
+  for (uint32_t k = 0; out.size() < 7400000; ++k) {
+    lcg = lcg * 1664525u + 1013904223u;
+    uint32_t crc = flood ? inv * ((k >> 14) | ((k & 0x3FFFu) << 18)) : lcg;
+    if (crcs) crcs->push_back(crc);
+    std::snprintf(buf, sizeof buf,
+                  "\t<game name=\"Game %06u\">\n\t\t<rom name=\"Game %06u.bin\" size=\"1\" "
+                  "crc=\"%08x\"/>\n\t</game>\n",
+                  k, k, crc);
+    out += buf;
+  }
+  out += "</datafile>\n";
+  return out;
+}
+
 void parse(benchmark::State& state, const std::string& text) {
   size_t entries = 0;
   for (auto _ : state) {
@@ -65,6 +90,40 @@ BENCHMARK(BM_ParsePlayStationDat)->Unit(benchmark::kMillisecond);
 
 void BM_ParseGeneratedXml100k(benchmark::State& state) { parse(state, generated_xml()); }
 BENCHMARK(BM_ParseGeneratedXml100k)->Unit(benchmark::kMillisecond);
+
+void BM_ParseFloodingDat(benchmark::State& state) {
+  static const std::string text = dat_of_size(true);
+  parse(state, text);
+}
+BENCHMARK(BM_ParseFloodingDat)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+void BM_ParseSameSizeOrdinaryDat(benchmark::State& state) {
+  static const std::string text = dat_of_size(false);
+  parse(state, text);
+}
+BENCHMARK(BM_ParseSameSizeOrdinaryDat)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
+
+// One lookup per ROM of a library whose CRCs are all in the flooding DAT.
+void BM_LookupInFloodedIndex(benchmark::State& state) {
+  static std::vector<uint32_t> crcs;
+  static const orvel::DatIndex index = [] {
+    auto r = orvel::parse_dat(dat_of_size(true, &crcs), "x");
+    return r ? std::move(r->index) : orvel::DatIndex();
+  }();
+  std::vector<std::string> keys;
+  for (size_t i = 0; i < crcs.size(); i += crcs.size() / 2000)
+    keys.push_back(orvel::crc_hex(crcs[i]));
+  size_t found = 0;
+  for (auto _ : state) {
+    for (const std::string& c : keys) found += orvel::dat_game_name(index, c, "").has_value();
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * keys.size()));
+}
+BENCHMARK(BM_LookupInFloodedIndex)->Unit(benchmark::kMicrosecond);
 
 // The lookup of the views: the CRC texts of a library, half of them known to the index.
 // The DAT files of the test data, loaded; ends the program when they hold no checksum.

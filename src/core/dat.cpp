@@ -3,7 +3,9 @@
 // so the scan allocates nothing per tag or line beyond the index itself.
 #include "core/dat.h"
 
+#include <chrono>
 #include <limits>
+#include <random>
 
 #include "core/text.h"
 #include "core/unicode.h"
@@ -15,21 +17,54 @@ namespace orvel {
 
 namespace {
 
-uint32_t slot_hash(uint32_t crc, size_t mask) {
-  // CRCs are well spread already; the multiply guards against crafted runs of keys.
-  return static_cast<uint32_t>((crc * 0x9E3779B1u) & mask);
+// One random key per process: the slot of a CRC cannot be predicted from outside, so a DAT
+// cannot be made of CRCs that all land in one run of slots. std::random_device may be
+// deterministic on some platforms; the clock and an address vary the key there too.
+uint64_t process_seed() {
+  static const uint64_t seed = [] {
+    std::random_device rd;
+    uint64_t s = (uint64_t{rd()} << 32) ^ rd();
+    s ^= static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    s ^= reinterpret_cast<uintptr_t>(&s) * 0x9E3779B97F4A7C15ull;
+    return s;
+  }();
+  return seed;
+}
+
+// The keyed CRC through a full-avalanche 64-bit finaliser: every bit of the slot depends on
+// every bit of the key and of the CRC.
+size_t slot_hash(uint32_t crc, uint64_t seed, size_t mask) {
+  uint64_t x = crc ^ seed;
+  x ^= x >> 33;
+  x *= 0xFF51AFD7ED558CCDull;
+  x ^= x >> 33;
+  x *= 0xC4CEB9FE1A85EC53ull;
+  x ^= x >> 33;
+  return static_cast<size_t>(x & mask);
 }
 
 }  // namespace
 
+DatIndex::DatIndex() : seed_(process_seed()) {}
+
 const DatIndex::Entry* DatIndex::slot_of(uint32_t crc) const {
   if (slots_.empty()) return nullptr;
   size_t mask = slots_.size() - 1;
-  for (size_t i = slot_hash(crc, mask);; i = (i + 1) & mask) {
+  for (size_t i = slot_hash(crc, seed_, mask);; i = (i + 1) & mask) {
     uint32_t s = slots_[i];
     if (s == 0) return nullptr;
     const Entry& e = entries_[s - 1];
     if (e.crc == crc) return &e;
+  }
+}
+
+size_t DatIndex::probe_length(uint32_t crc) const {
+  if (slots_.empty()) return 0;
+  size_t mask = slots_.size() - 1;
+  size_t n = 1;
+  for (size_t i = slot_hash(crc, seed_, mask);; i = (i + 1) & mask, ++n) {
+    uint32_t s = slots_[i];
+    if (s == 0 || entries_[s - 1].crc == crc) return n;
   }
 }
 
@@ -38,7 +73,7 @@ void DatIndex::grow() {
   slots_.assign(n, 0);
   size_t mask = n - 1;
   for (size_t k = 0; k < entries_.size(); ++k) {
-    size_t i = slot_hash(entries_[k].crc, mask);
+    size_t i = slot_hash(entries_[k].crc, seed_, mask);
     while (slots_[i] != 0) i = (i + 1) & mask;
     slots_[i] = static_cast<uint32_t>(k + 1);
   }
@@ -48,7 +83,7 @@ bool DatIndex::insert(uint32_t crc, std::string_view name) {
   // Keep the table at most half full so that probes stay short.
   if ((entries_.size() + 1) * 2 > slots_.size()) grow();
   size_t mask = slots_.size() - 1;
-  size_t i = slot_hash(crc, mask);
+  size_t i = slot_hash(crc, seed_, mask);
   for (; slots_[i] != 0; i = (i + 1) & mask)
     if (entries_[slots_[i] - 1].crc == crc) return false;
 

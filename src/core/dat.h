@@ -16,9 +16,11 @@ namespace orvel {
 
 // Map from CRC-32 to game name. The key is held as the 32-bit value; as text it is the CRC
 // written as eight upper-case hexadecimal digits. Inserting never overwrites: the first name
-// stored for a key stays. Lookups are constant time and allocate nothing.
+// stored for a key stays. Lookups are constant time and allocate nothing; the slots are
+// chosen with a key drawn once per process, so no DAT can make them collide on purpose.
 class DatIndex {
  public:
+  DatIndex();
   // Stores `name` for `crc` unless the key is present; true when it was stored.
   bool insert(uint32_t crc, std::string_view name);
   bool contains(uint32_t crc) const { return slot_of(crc) != nullptr; }
@@ -27,6 +29,9 @@ class DatIndex {
   // The name for a key text: exactly eight hexadecimal digits, letters in either case (the
   // text is looked up as if its ASCII letters were upper-cased). Anything else finds nothing.
   std::optional<std::string_view> find(std::string_view key) const;
+  // The number of slots a lookup of `crc` examines (0 for an empty index): how well the
+  // keys are spread, for tests and measurements.
+  size_t probe_length(uint32_t crc) const;
   // Inserts every entry of `other`, in its insertion order, unless the key is present.
   void merge(const DatIndex& other);
 
@@ -57,6 +62,7 @@ class DatIndex {
   std::string names_;            // the names back to back; repeats of the last name share it
   size_t last_off_ = 0;
   uint32_t last_len_ = 0;
+  uint64_t seed_;
 };
 
 // One read DAT file: its own name (header name, else the caller's fallback) and its index.

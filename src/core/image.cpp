@@ -1,13 +1,63 @@
 #include "core/image.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "core/ico.h"
 
+namespace orvel::decoder_memory {
+
+// Every allocation of the decoders goes through here and counts against the budget of the
+// decode running on this thread; one that would pass it fails, which the decoders report as
+// out of memory. Each block carries its size in front of it.
+thread_local uint64_t left = MAX_DECODER_MEMORY;
+constexpr size_t kHeader = alignof(std::max_align_t);
+
+void* allocate(size_t n) {
+  if (n > left || n > SIZE_MAX - kHeader) return nullptr;
+  auto* p = static_cast<unsigned char*>(std::malloc(n + kHeader));
+  if (!p) return nullptr;
+  std::memcpy(p, &n, sizeof n);
+  left -= n;
+  return p + kHeader;
+}
+
+void release(void* block) {
+  if (!block) return;
+  auto* p = static_cast<unsigned char*>(block) - kHeader;
+  size_t n;
+  std::memcpy(&n, p, sizeof n);
+  left += n;
+  std::free(p);
+}
+
+void* reallocate(void* block, size_t n) {
+  if (!block) return allocate(n);
+  auto* p = static_cast<unsigned char*>(block) - kHeader;
+  size_t old;
+  std::memcpy(&old, p, sizeof old);
+  if ((n > old && n - old > left) || n > SIZE_MAX - kHeader) return nullptr;
+  auto* q = static_cast<unsigned char*>(std::realloc(p, n + kHeader));
+  if (!q) return nullptr;
+  std::memcpy(q, &n, sizeof n);
+  left = left + old - n;
+  return q + kHeader;
+}
+
+}  // namespace orvel::decoder_memory
+
 // The decoders are compiled into this file with internal linkage, so another part of the
 // program may use its own copy of the same library without symbol clashes.
+#define STBI_MALLOC(n) orvel::decoder_memory::allocate(n)
+#define STBI_REALLOC(p, n) orvel::decoder_memory::reallocate(p, n)
+#define STBI_FREE(p) orvel::decoder_memory::release(p)
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_NO_STDIO
@@ -44,18 +94,52 @@ bool looks_like_ico(std::span<const uint8_t> b) {
   return b.size() >= 6 && b[0] == 0 && b[1] == 0 && (b[2] == 1 || b[2] == 2) && b[3] == 0;
 }
 
-Result<Image> stb_decode(std::span<const uint8_t> bytes, int want_channels) {
+// False when the file is far too small for the size it declares, so that a few bytes cannot
+// make the decoder fill gigabytes from nothing. Each format has a best case of compression,
+// and a whole file is never below half of it:
+// - PNG: deflate codes at most 258 bytes in two bits (1032 to 1), and each row is the
+//   filter byte and the row's samples;
+// - JPEG: every 8 x 8 block of the image takes at least one bit of entropy-coded data;
+// - BMP: the rows are stored uncompressed (the decoder reads no RLE).
+bool file_can_hold(std::span<const uint8_t> b, uint32_t w, uint32_t h) {
+  const uint64_t size = b.size();
+  if (has_png_signature(b)) {
+    if (b.size() < 26) return false;
+    const uint64_t depth = b[24];
+    const uint64_t samples = b[25] == 2 ? 3 : b[25] == 4 ? 2 : b[25] == 6 ? 4 : 1;
+    const uint64_t row = 1 + (uint64_t{w} * samples * depth + 7) / 8;
+    return row * h <= size * 2 * 1032;
+  }
+  if (b.size() >= 2 && b[0] == 0xFF && b[1] == 0xD8) {
+    const uint64_t blocks = ((uint64_t{w} + 7) / 8) * ((uint64_t{h} + 7) / 8);
+    return blocks <= size * 8 * 2;
+  }
+  if (b.size() >= 30 && b[0] == 'B' && b[1] == 'M') {
+    const uint32_t header = uint32_t{b[14]} | uint32_t{b[15]} << 8;
+    const size_t at = header == 12 ? 24 : 28;
+    const uint64_t bits = std::max(1, b[at] | b[at + 1] << 8);
+    const uint64_t row = (uint64_t{w} * bits + 31) / 32 * 4;
+    return row * h <= size * 2;
+  }
+  return true;
+}
+
+Result<Image> stb_decode(std::span<const uint8_t> bytes, const ImageLimits& limits) {
   if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX)) return fail("bad size");
   int w = 0, h = 0, comp = 0;
   const auto* data = bytes.data();
   int len = static_cast<int>(bytes.size());
   if (!stbi_info_from_memory(data, len, &w, &h, &comp)) return fail(stbi_failure_reason());
-  int channels = want_channels ? want_channels : comp;
+  int channels = limits.channels ? static_cast<int>(limits.channels) : comp;
   if (w <= 0 || h <= 0 || channels < 1 || channels > 4) return fail("bad dimensions");
-  if (static_cast<uint64_t>(w) * static_cast<uint64_t>(h) * static_cast<uint64_t>(channels) >
-      MAX_IMAGE_BYTES)
+  const uint64_t pixels = static_cast<uint64_t>(w) * static_cast<uint64_t>(h);
+  if (static_cast<uint32_t>(w) > limits.max_side || static_cast<uint32_t>(h) > limits.max_side ||
+      pixels > limits.max_pixels || pixels * static_cast<uint64_t>(channels) > MAX_IMAGE_BYTES)
     return fail("too large");
+  if (!file_can_hold(bytes, static_cast<uint32_t>(w), static_cast<uint32_t>(h)))
+    return fail("declared size too large for the file");
   int got = 0;
+  decoder_memory::left = std::min(limits.max_memory, MAX_DECODER_MEMORY);
   stbi_uc* px = stbi_load_from_memory(data, len, &w, &h, &got, channels);
   if (!px) return fail(stbi_failure_reason());
   Image img;
@@ -82,12 +166,14 @@ void append_to_vector(void* ctx, void* data, int size) {
 
 Result<Image> decode_png(std::span<const uint8_t> bytes, int want_channels) {
   if (!has_png_signature(bytes)) return fail("not a PNG");
-  return stb_decode(bytes, want_channels);
+  ImageLimits limits;
+  limits.channels = want_channels > 0 ? static_cast<uint32_t>(want_channels) : 0;
+  return stb_decode(bytes, limits);
 }
 
-Result<Image> decode_image(std::span<const uint8_t> bytes) {
-  if (looks_like_ico(bytes)) return decode_ico(bytes);
-  return stb_decode(bytes, 0);
+Result<Image> decode_image(std::span<const uint8_t> bytes, const ImageLimits& limits) {
+  if (looks_like_ico(bytes)) return decode_ico(bytes);  // at most 256 x 256, always RGBA
+  return stb_decode(bytes, limits);
 }
 
 std::optional<std::vector<uint8_t>> encode_png(const Image& image) {
@@ -104,6 +190,94 @@ std::optional<std::vector<uint8_t>> encode_png(const Image& image) {
     if (!ok) return std::nullopt;
   } catch (const std::bad_alloc&) {
     return std::nullopt;
+  }
+  return out;
+}
+
+std::pair<uint32_t, uint32_t> fit_in_square(uint32_t width, uint32_t height, uint32_t side) {
+  if (width == 0 || height == 0) return {1, 1};
+  double ratio = std::min(static_cast<double>(side) / width, static_cast<double>(side) / height);
+  auto scale = [ratio](uint32_t v) {
+    double r = std::round(v * ratio);  // halves away from zero
+    return r < 1.0 ? 1u : static_cast<uint32_t>(std::min(r, 4294967295.0));
+  };
+  return {scale(width), scale(height)};
+}
+
+namespace {
+
+// The source samples one target pixel reads along one axis, with their weights.
+struct Taps {
+  uint32_t first = 0;
+  uint32_t count = 0;
+  float frac = 0;  // blend weight of the second sample when count == 2 and blended
+  bool blend = false;
+};
+
+Taps taps_for(uint32_t target, float ratio, uint32_t source_size) {
+  float startf = static_cast<float>(target) * ratio;
+  float endf = startf + ratio;
+  uint32_t start = std::min(static_cast<uint32_t>(std::ceil(startf)), source_size - 1);
+  uint32_t end = std::clamp(static_cast<uint32_t>(std::ceil(endf)), start, source_size);
+  Taps t;
+  if (end > start) {
+    t.first = start;
+    t.count = end - start;
+    return t;
+  }
+  // Thinner than one source pixel: blend the pixel under the position with the next one.
+  uint32_t base = std::min(static_cast<uint32_t>(std::floor(startf)), source_size - 1);
+  t.first = base;
+  t.blend = true;
+  t.frac = startf - std::floor(startf);
+  t.count = base + 1 < source_size ? 2 : 1;
+  return t;
+}
+
+float tap_weight(const Taps& t, uint32_t k) {
+  if (!t.blend) return 1.0f;
+  return k == 0 ? 1.0f - t.frac : t.frac;
+}
+
+}  // namespace
+
+Image resize_thumbnail(const Image& src, uint32_t width, uint32_t height) {
+  Image out;
+  out.width = width;
+  out.height = height;
+  out.channels = src.channels;
+  const uint32_t n = src.channels;
+  if (width == 0 || height == 0 || src.width == 0 || src.height == 0 || n < 1 || n > 4 ||
+      src.pixels.size() != static_cast<size_t>(src.width) * src.height * n)
+    return out;
+  out.pixels.resize(static_cast<size_t>(width) * height * n);
+  const float rx = static_cast<float>(src.width) / static_cast<float>(width);
+  const float ry = static_cast<float>(src.height) / static_cast<float>(height);
+  std::vector<Taps> xs(width);
+  for (uint32_t x = 0; x < width; ++x) xs[x] = taps_for(x, rx, src.width);
+  const size_t stride = static_cast<size_t>(src.width) * n;
+  uint8_t* d = out.pixels.data();
+  for (uint32_t y = 0; y < height; ++y) {
+    Taps ty = taps_for(y, ry, src.height);
+    for (uint32_t x = 0; x < width; ++x, d += n) {
+      const Taps& tx = xs[x];
+      float acc[4] = {0, 0, 0, 0};
+      float total = 0;
+      for (uint32_t j = 0; j < ty.count; ++j) {
+        float wy = tap_weight(ty, j);
+        const uint8_t* row = src.pixels.data() + (ty.first + j) * stride;
+        for (uint32_t i = 0; i < tx.count; ++i) {
+          float w = wy * tap_weight(tx, i);
+          const uint8_t* p = row + (tx.first + i) * n;
+          for (uint32_t c = 0; c < n; ++c) acc[c] += w * p[c];
+          total += w;
+        }
+      }
+      for (uint32_t c = 0; c < n; ++c) {
+        float v = total > 0 ? acc[c] / total + 0.5f : 0.0f;
+        d[c] = static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f));
+      }
+    }
   }
   return out;
 }

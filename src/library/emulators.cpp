@@ -148,8 +148,15 @@ Result<void> set_emulator_icon_from_image(Database& db, const DataPaths& paths, 
   if (!bytes)
     return fail(fmt(tr("Bild nicht lesbar: {}", "Image not readable: {}"), bytes.error()));
   std::vector<uint8_t> chosen;
-  if (auto img = decode_image(*bytes))
+  // An image too large to be shown anywhere stays undecoded (and is stored as it is); any
+  // other is stored no larger than the icon is ever shown.
+  if (auto img = decode_image(*bytes, SHOWN_IMAGE_LIMITS)) {
+    if (img->width > EMULATOR_ICON_SIDE || img->height > EMULATOR_ICON_SIDE) {
+      auto [w, h] = fit_in_square(img->width, img->height, EMULATOR_ICON_SIDE);
+      *img = resize_thumbnail(*img, w, h);
+    }
     if (auto png = encode_png(*img)) chosen = std::move(*png);
+  }
   if (chosen.empty()) chosen = std::move(*bytes);
   if (auto w = set_emulator_icon(db.emulators, paths.emulators_dir, id, chosen); !w) return w;
   return save_database(paths.db_json, db);

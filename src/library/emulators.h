@@ -49,8 +49,11 @@ Result<void> set_emulator_icon(std::vector<Emulator>& emulators,
 // The icon of the emulator's program file, then saves.
 Result<void> load_emulator_icon_from_exe(Database& db, const DataPaths& paths, uint64_t id);
 
-// The image file as the icon (re-encoded as PNG when it can be decoded, else its bytes as
-// they are), then saves.
+// The largest side an emulator icon is shown at, and stored at.
+inline constexpr uint32_t EMULATOR_ICON_SIDE = 256;
+
+// The image file as the icon (re-encoded as PNG when it can be decoded, scaled down to fit
+// EMULATOR_ICON_SIDE when larger; else its bytes as they are), then saves.
 Result<void> set_emulator_icon_from_image(Database& db, const DataPaths& paths, uint64_t id,
                                           const std::filesystem::path& image);
 

@@ -1,6 +1,8 @@
 #include "library/exe_icon.h"
 
+#include <algorithm>
 #include <new>
+#include <unordered_map>
 
 #include "core/ico.h"
 #include "core/image.h"
@@ -15,6 +17,8 @@ constexpr uint32_t RT_GROUP_ICON = 14;
 // Real icon groups are a few hundred KiB; this bounds what a group repeating one large image
 // id many times could make us allocate.
 constexpr uint64_t MAX_ASSEMBLED = 64ull * 1024 * 1024;
+// Icon groups looked at before the search gives up.
+constexpr size_t MAX_GROUPS_EXAMINED = 256;
 
 uint16_t le16(std::span<const uint8_t> b, size_t at) {
   return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
@@ -97,21 +101,29 @@ struct DirEntry {
   bool subdir;
 };
 
-// The entries of one directory table, named ones first, as stored. The tree is walked to a
-// fixed depth (type, name, language), so a table pointing back at itself cannot loop.
-std::optional<std::vector<DirEntry>> read_dir(const Resources& r, uint32_t at) {
+// One directory table of the tree, named entries first, as stored. Entries are read one at a
+// time where they are used, so a table of 131,070 entries costs nothing until it is walked.
+// The tree is walked to a fixed depth (type, name, language), so a table pointing back at
+// itself cannot loop.
+struct DirTable {
+  std::span<const uint8_t> tree;
+  size_t at = 0;
+  size_t count = 0;
+
+  DirEntry entry(size_t i) const {
+    size_t e = at + 16 + i * 8;
+    uint32_t name = le32(tree, e), off = le32(tree, e + 4);
+    return {name & 0x7FFFFFFFu, off & 0x7FFFFFFFu, (name & 0x80000000u) != 0,
+            (off & 0x80000000u) != 0};
+  }
+};
+
+// The table at `at` whose entries all lie in the tree.
+std::optional<DirTable> read_dir(const Resources& r, uint32_t at) {
   if (!fits(r.tree, at, 16)) return std::nullopt;
   size_t n = size_t{le16(r.tree, at + 12)} + le16(r.tree, at + 14);
   if (!fits(r.tree, uint64_t{at} + 16, uint64_t{n} * 8)) return std::nullopt;
-  std::vector<DirEntry> out;
-  out.reserve(n);
-  for (size_t i = 0; i < n; ++i) {
-    size_t e = size_t{at} + 16 + i * 8;
-    uint32_t name = le32(r.tree, e), off = le32(r.tree, e + 4);
-    out.push_back({name & 0x7FFFFFFFu, off & 0x7FFFFFFFu, (name & 0x80000000u) != 0,
-                   (off & 0x80000000u) != 0});
-  }
-  return out;
+  return DirTable{r.tree, at, n};
 }
 
 bool name_readable(const Resources& r, const DirEntry& e) {
@@ -134,33 +146,43 @@ bool name_readable(const Resources& r, const DirEntry& e) {
   return true;
 }
 
-// The data of the first language of a name entry.
+// The data of the first language of a name entry; only that one language entry is read.
 std::optional<std::span<const uint8_t>> first_language_data(const Resources& r, const DirEntry& e) {
-  if (!e.subdir) return std::nullopt;
-  auto langs = read_dir(r, e.target);
-  if (!langs || langs->empty() || (*langs)[0].subdir) return std::nullopt;
-  uint32_t d = (*langs)[0].target;
-  if (!fits(r.tree, d, 16)) return std::nullopt;
-  return r.data_at(le32(r.tree, d), le32(r.tree, size_t{d} + 4));
+  if (!e.subdir || !fits(r.tree, e.target, 16)) return std::nullopt;
+  size_t n = size_t{le16(r.tree, e.target + 12)} + le16(r.tree, e.target + 14);
+  if (n == 0 || !fits(r.tree, uint64_t{e.target} + 16, 8)) return std::nullopt;
+  DirEntry first = DirTable{r.tree, e.target, 1}.entry(0);
+  if (first.subdir || !fits(r.tree, first.target, 16)) return std::nullopt;
+  return r.data_at(le32(r.tree, first.target), le32(r.tree, size_t{first.target} + 4));
 }
 
 std::optional<DirEntry> find_type(const Resources& r, uint32_t type) {
   auto root = read_dir(r, 0);
   if (!root) return std::nullopt;
-  for (const DirEntry& e : *root)
+  for (size_t i = 0; i < root->count; ++i) {
+    DirEntry e = root->entry(i);
     if (!e.named && e.name == type) {
       if (!e.subdir) return std::nullopt;
       return e;
     }
+  }
   return std::nullopt;
 }
 
-std::optional<std::span<const uint8_t>> find_image(const Resources& r,
-                                                   const std::vector<DirEntry>& names,
-                                                   uint16_t id) {
-  for (const DirEntry& e : names)
-    if (!e.named && e.name == id) return first_language_data(r, e);
-  return std::nullopt;
+// The numbered entries of the image directory by id, the first of each id kept, built once
+// for all the entries of a group.
+std::unordered_map<uint16_t, DirEntry> images_by_id(const Resources& r, uint32_t type) {
+  std::unordered_map<uint16_t, DirEntry> out;
+  auto images_type = find_type(r, type);
+  if (!images_type) return out;
+  auto table = read_dir(r, images_type->target);
+  if (!table) return out;
+  out.reserve(table->count);
+  for (size_t i = 0; i < table->count; ++i) {
+    DirEntry e = table->entry(i);
+    if (!e.named && e.name <= 0xFFFF) out.emplace(static_cast<uint16_t>(e.name), e);
+  }
+  return out;
 }
 
 }  // namespace
@@ -175,7 +197,11 @@ std::optional<std::vector<uint8_t>> icon_file_from_exe(std::span<const uint8_t> 
 
   std::span<const uint8_t> group;
   bool found = false;
-  for (const DirEntry& e : *groups) {
+  // Real programs carry their usable group first; a directory of unusable ones is given up
+  // after a bounded number, as each costs a name check of up to 65,535 characters.
+  const size_t examined = std::min(groups->count, MAX_GROUPS_EXAMINED);
+  for (size_t i = 0; i < examined; ++i) {
+    DirEntry e = groups->entry(i);
     if (!name_readable(*res, e)) continue;
     auto data = first_language_data(*res, e);
     if (!data || data->size() < 6) continue;
@@ -190,15 +216,14 @@ std::optional<std::vector<uint8_t>> icon_file_from_exe(std::span<const uint8_t> 
 
   const uint16_t type = le16(group, 2);
   const size_t count = le16(group, 4);
-  std::vector<DirEntry> names;
-  if (auto images_type = find_type(*res, type == 2 ? RT_CURSOR : RT_ICON))
-    if (auto list = read_dir(*res, images_type->target)) names = std::move(*list);
+  const auto images_dir = images_by_id(*res, type == 2 ? RT_CURSOR : RT_ICON);
   std::vector<std::span<const uint8_t>> images(count);
   uint64_t total = 6 + 16 * uint64_t{count};
   uint64_t declared = total;
   for (size_t i = 0; i < count; ++i) {
     size_t g = 6 + 14 * i;
-    if (auto img = find_image(*res, names, le16(group, g + 12))) images[i] = *img;
+    if (auto it = images_dir.find(le16(group, g + 12)); it != images_dir.end())
+      if (auto img = first_language_data(*res, it->second)) images[i] = *img;
     total += images[i].size();
     declared += le32(group, g + 8);
   }

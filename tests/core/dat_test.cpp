@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -46,6 +47,29 @@ TEST(DatIndex, FirstNameStaysAndKeyTextsLookUp) {
   EXPECT_EQ(big.size(), 5000u);
   EXPECT_EQ(big.find(4999u * 7919u), "4999");
   EXPECT_EQ(big.find(3u), std::nullopt);
+}
+
+// CRCs made against a fixed multiplicative slot hash: k << 18 times the inverse of its
+// multiplier, so that under it every key would land in slot 0 of every table up to 2^18 slots
+// and each insertion and lookup would walk the whole run. The index must spread them.
+TEST(DatIndex, CrcsChosenToCollideStillProbeShortRuns) {
+  const uint32_t mul = 0x9E3779B1u;
+  uint32_t inv = mul;
+  for (int i = 0; i < 5; ++i) inv *= 2 - mul * inv;  // Newton's step doubles the correct bits
+  ASSERT_EQ(inv * mul, 1u);
+  auto flood = [&](uint32_t k) { return inv * (k << 18); };
+
+  DatIndex index;
+  EXPECT_EQ(index.probe_length(flood(1)), 0u);
+  const uint32_t stored = 12288;
+  for (uint32_t k = 0; k < stored; ++k) ASSERT_TRUE(index.insert(flood(k), std::to_string(k)));
+  size_t longest = 0;
+  for (uint32_t k = 0; k < 16384; ++k) {  // the stored keys and 4096 absent ones
+    longest = std::max(longest, index.probe_length(flood(k)));
+    ASSERT_EQ(index.find(flood(k)).has_value(), k < stored) << k;
+  }
+  EXPECT_LE(longest, 64u);
+  EXPECT_EQ(index.find(flood(4321)), "4321");
 }
 
 TEST(DatHelpers, NormalizeCrcText) {

@@ -124,6 +124,8 @@ TEST_F(XdeltaOracle, DecodesLikeXdelta3) {
       {"lzma, no checksum", words, edited(words, 3000, 11), {"-S", "lzma", "-n"}},
       {"multi-window", big, edited(big, 500, 12), {"-S", "none"}},
       {"multi-window lzma", big, edited(big, 500, 13), {"-S", "lzma"}},
+      // New text in every window: the LZMA streams carry compressed data across windows.
+      {"multi-window lzma, new text", small, word_bytes(9 << 20, 14), {"-S", "lzma"}},
       {"target larger than source, djw", words, longer, {"-S", "djw"}},
       {"target smaller than source, lzma", words, shorter, {"-S", "lzma"}},
       {"target smaller than source, djw", words, shorter, {"-S", "djw"}},

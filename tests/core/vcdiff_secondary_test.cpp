@@ -5,6 +5,7 @@
 
 #include "core/patch.h"
 #include "core/vcdiff_helpers.h"
+#include "core/xdelta/vcdiff.h"
 
 namespace orvel {
 namespace {
@@ -248,6 +249,63 @@ TEST(Lzma, EveryWindowWithAStreamOfItsOwn) {
     want.insert(want.end(), second.begin(), second.begin() + c.second_len);
     EXPECT_EQ(r->data, want) << c.first_len;
   }
+}
+
+// A one-window patch of `w` target bytes whose section of `kind` is an LZMA section declaring
+// `declared` bytes (an ADD of one byte, then zeros, at most 4 KiB of them held); the other
+// sections plain.
+Bytes patch_declaring(int kind, uint64_t w, uint64_t declared) {
+  Bytes plain(std::min<uint64_t>(declared, 4096), 0);
+  plain[0] = kind == 1 ? op_add(1) : 'x';
+  Window win = Window().len(w).del(uint8_t(1 << kind));
+  win.data = kind == 0 ? section(declared, xz(lzma2(plain))) : Bytes(w, 'x');
+  win.inst = kind == 1 ? section(declared, xz(lzma2(plain))) : Bytes(w, op_add(1));
+  if (kind == 2) win.addr = section(declared, xz(lzma2(plain)));
+  return test::vcdiff({win}, {0xD6, 0xC3, 0xC4, 0x00, 0x01, 0x02});
+}
+
+TEST(Secondary, SectionsAreBoundedByWhatTheirWindowCanUse) {
+  // Per target byte at most one data byte, an instruction with a ten-byte size, or a ten-byte
+  // address: more is refused before it is decoded.
+  struct Case {
+    int kind;
+    uint64_t w, declared;
+    bool accepted;
+  } cases[] = {
+      {0, 4, 4, true},  {0, 4, 5, false},  {0, 1, 256u << 20, false},
+      {1, 1, 11, true}, {1, 1, 12, false}, {1, 3, 256u << 20, false},
+      {2, 1, 10, true}, {2, 1, 11, false}, {2, 3, 256u << 20, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << c.kind << ", w " << c.w << ", " << c.declared);
+    auto r = apply_patch(kRom, patch_declaring(c.kind, c.w, c.declared));
+    if (c.accepted) {
+      ASSERT_TRUE(r.has_value()) << patch_error_message(r.error());
+      EXPECT_EQ(r->data.size(), c.w);
+    } else {
+      ASSERT_FALSE(r.has_value());
+      EXPECT_EQ(patch_error_message(r.error()), "xdelta beschädigt: Sekundärgröße unplausibel");
+    }
+  }
+}
+
+TEST(Lzma, DictionaryComesFromTheBlockHeader) {
+  // The test's block header names a 64 KiB dictionary; the section is 16 MiB of zeros.
+  const uint64_t size = 16u << 20;
+  const Bytes sec = section(size, xz(lzma2(Bytes(size, 0))));
+  xdelta::SecondaryState state;
+  auto r = xdelta::decode_secondary(sec, true, 2, state, 0, size);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->bytes.size(), size);
+  ASSERT_TRUE(state.lzma[0]);
+  EXPECT_EQ(xdelta::lzma_dictionary_size(*state.lzma[0]), 64u << 10);
+
+  // Nor more than all the stream's sections can decode to.
+  xdelta::SecondaryState small;
+  small.stream_bytes[0] = 5000;
+  const Bytes five = section(5000, xz(lzma2(Bytes(5000, 7))));
+  ASSERT_TRUE(xdelta::decode_secondary(five, true, 2, small, 0, 5000).has_value());
+  EXPECT_EQ(xdelta::lzma_dictionary_size(*small.lzma[0]), 5000u);
 }
 
 TEST(Lzma, DamagedContainers) {

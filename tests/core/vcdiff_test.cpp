@@ -199,5 +199,22 @@ TEST(Vcdiff, FileCutInsideAWindowIsTruncated) {
   lang_english = false;
 }
 
+TEST(Vcdiff, WindowsAddingUpPastTheCeilingAreRefusedBeforeAnyIsDecoded) {
+  // Windows of 256 MiB of RUN; the first one's instruction reaches past its end, which
+  // decoding it would report.
+  Window bad = Window().len(256u << 20).dat(bytes("x")).ins(cat({{op_run()}, varint(257u << 20)}));
+  Window run = Window().len(256u << 20).dat(bytes("x")).ins(cat({{op_run()}, varint(256u << 20)}));
+  auto patch = [&](int runs, uint64_t last) {
+    Bytes p = test::vcdiff({bad});
+    for (int i = 1; i < runs; ++i) test::append(p, run.bytes());
+    if (last) test::append(p, Window().len(last).dat(bytes("x")).ins(Bytes{op_run()}).bytes());
+    return p;
+  };
+  // 2 GiB exactly: decoding starts and the first window fails.
+  EXPECT_EQ(error_of(patch(8, 0)), "xdelta beschädigt: Instruktion über Fensterende");
+  EXPECT_EQ(error_of(patch(8, 1)), "xdelta beschädigt: Ziel zu groß");
+  EXPECT_EQ(error_of(patch(17, 0)), "xdelta beschädigt: Ziel zu groß");
+}
+
 }  // namespace
 }  // namespace orvel

@@ -291,4 +291,27 @@ inline Bytes exe_with_icons(const std::vector<GroupEntry>& entries,
   return build_pe(build_rsrc(res), pe32);
 }
 
+// An executable whose icon-group directory holds `named` entries (all named by one valid
+// string of `name_len` characters) and `ids` numbered ones, every one of them pointing back
+// at the group directory itself as its language table. No group is usable, and a reader that
+// reads each entry's whole language table, or checks every name, does quadratic work.
+inline Bytes exe_with_looping_groups(uint32_t named, uint32_t ids, uint32_t name_len) {
+  const size_t groups = 16 + 8;  // after the root table and its one entry
+  const size_t name_at = groups + 16 + 8 * (size_t{named} + ids);
+  Bytes b(name_at + 2 + 2 * size_t{name_len}, 0);
+  put16(b, 14, 1);
+  put32(b, 16, 14);
+  put32(b, 20, 0x80000000u | uint32_t(groups));
+  put16(b, groups + 12, named);
+  put16(b, groups + 14, ids);
+  for (uint32_t i = 0; i < named + ids; ++i) {
+    size_t e = groups + 16 + 8 * size_t{i};
+    put32(b, e, i < named ? 0x80000000u | uint32_t(name_at) : i - named + 1);
+    put32(b, e + 4, 0x80000000u | uint32_t(groups));
+  }
+  put16(b, name_at, name_len);
+  for (uint32_t c = 0; c < name_len; ++c) put16(b, name_at + 2 + 2 * size_t{c}, 'A');
+  return build_pe(b);
+}
+
 }  // namespace orvel::test

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include "core/image.h"
+#include "helpers/image_builder.h"
 #include "helpers/pe_builder.h"
 #include "helpers/temp_dir.h"
 #include "libops_fixture.h"
@@ -192,6 +195,47 @@ TEST_F(Emulators, IconsFromExecutablesAndImageFiles) {
   auto unreadable = set_emulator_icon_from_image(db_, paths_, 8, src_ / "missing.png");
   ASSERT_FALSE(unreadable);
   EXPECT_EQ(unreadable.error(), "Image not readable: No such file or directory");
+}
+
+TEST_F(Emulators, ImagesAreStoredNoLargerThanIconsAreShown) {
+  emu(8, System::Snes, "E");
+  // Grey and alpha: an opaque black left half, a transparent white right half.
+  Image two_halves{1024, 512, 2, {}};
+  for (uint32_t y = 0; y < 512; ++y)
+    for (uint32_t x = 0; x < 1024; ++x)
+      two_halves.pixels.insert(two_halves.pixels.end(),
+                               {uint8_t(x < 512 ? 0 : 255), uint8_t(x < 512 ? 255 : 0)});
+  struct Case {
+    Image image;
+    uint32_t w, h;
+  } cases[] = {
+      {two_halves, 256, 128},
+      {Image{300, 20, 3, std::vector<uint8_t>(300 * 20 * 3, 9)}, 256, 17},
+      {Image{100, 256, 4, std::vector<uint8_t>(100 * 256 * 4, 9)}, 100, 256},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(set_emulator_icon_from_image(db_, paths_, 8, put("i.png", *encode_png(c.image))));
+    auto stored = decode_png(*read_file(paths_.emulators_dir / "8.png"), 0);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->width, c.w);
+    EXPECT_EQ(stored->height, c.h);
+    EXPECT_EQ(stored->channels, c.image.channels);
+  }
+  ASSERT_TRUE(set_emulator_icon_from_image(db_, paths_, 8, put("i.png", *encode_png(two_halves))));
+  auto halves = decode_png(*read_file(paths_.emulators_dir / "8.png"), 0);
+  ASSERT_TRUE(halves);
+  EXPECT_EQ(halves->pixels[(10 * 256 + 10) * 2], 0);
+  EXPECT_EQ(halves->pixels[(10 * 256 + 10) * 2 + 1], 255);
+  EXPECT_EQ(halves->pixels[(10 * 256 + 250) * 2], 255);
+  EXPECT_EQ(halves->pixels[(10 * 256 + 250) * 2 + 1], 0);
+
+  // 16384 x 8192 in 0.4 MB is more than any icon or cover is shown at: it is not decoded
+  // (which took seconds and a re-encoded file of megabytes) but stored as it is.
+  test::ImageBytes huge = test::flat_png(16384, 8192, 2);
+  std::clock_t start = std::clock();
+  ASSERT_TRUE(set_emulator_icon_from_image(db_, paths_, 8, put("huge.png", huge)));
+  EXPECT_LT(double(std::clock() - start) / CLOCKS_PER_SEC, 0.5);
+  EXPECT_EQ(*read_file(paths_.emulators_dir / "8.png"), huge);
 }
 
 TEST_F(Emulators, AFailedIconWriteIsReportedAndChangesNoRecord) {

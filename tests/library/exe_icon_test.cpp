@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <functional>
+
 #include "core/fileio.h"
 #include "core/ico.h"
 #include "core/image.h"
@@ -202,6 +205,48 @@ TEST(ExeIcon, MalformedInputGivesNothing) {
   cases.push_back({"no entries", test::exe_with_icons({}, {})});
   cases.push_back({"no icons", test::build_pe(test::build_rsrc({{3, 1, {}, false, 0x409, good}}))});
   for (auto& [name, bytes] : cases) EXPECT_FALSE(icon_from_exe(bytes)) << name;
+}
+
+double cpu_seconds(const std::function<void()>& f) {
+  std::clock_t start = std::clock();
+  f();
+  return double(std::clock() - start) / CLOCKS_PER_SEC;
+}
+
+// Directories at the format's limits. A reader that reads each entry's whole language table,
+// checks every name, or searches the image list once per group entry spends seconds here.
+TEST(ExeIcon, DirectoriesAtTheirLimitsCostLinearWork) {
+  // 65,536 unusable groups, half of them named by one 32,768-character name, each using the
+  // group directory itself as its language table.
+  Bytes looping = test::exe_with_looping_groups(32768, 32768, 32768);
+  std::optional<Bytes> png;
+  double seconds = cpu_seconds([&] { png = icon_from_exe(looping); });
+  EXPECT_FALSE(png);
+  EXPECT_LT(seconds, 1.0);
+
+  // One group of 65,535 entries, each naming its own one-byte image among 65,535 numbered
+  // ones, which follow 65,535 named images as the format orders them.
+  std::vector<GroupEntry> entries;
+  std::vector<Resource> res;
+  for (uint32_t i = 0; i < 65535; ++i) {
+    entries.push_back({16, 16, 32, 1, uint16_t(i + 1)});
+    res.push_back({3, i + 1, {}, false, 0x409, {uint8_t(i)}});
+    char16_t name[] = {u'N',
+                       char16_t(u'A' + i / 4096),
+                       char16_t(u'A' + i / 256 % 16),
+                       char16_t(u'A' + i / 16 % 16),
+                       char16_t(u'A' + i % 16),
+                       0};
+    res.push_back({3, 0, name, true, 0x409, {0}});
+  }
+  res.push_back({14, 1, {}, false, 0x409, test::group_data(entries)});
+  Bytes many = test::build_pe(test::build_rsrc(res));
+  std::optional<Bytes> ico;
+  seconds = cpu_seconds([&] { ico = icon_file_from_exe(many); });
+  EXPECT_LT(seconds, 1.0);
+  ASSERT_TRUE(ico);
+  EXPECT_EQ(ico->size(), 6u + 16u * 65535 + 65535);
+  EXPECT_EQ(ico->back(), uint8_t(65534));
 }
 
 TEST(IconDecoder, DecodesIcoFilesAndReportsDamage) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/checksum.h"
+#include "helpers/image_builder.h"
 
 namespace orvel {
 namespace {
@@ -56,6 +57,15 @@ TEST(DecodeRgbaImage, RefusesDeclaredSizesBeyondTheLimits) {
   }
   // Exactly at the limits the header is accepted and decoding fails on the missing data only.
   EXPECT_EQ(declared_image_size(png_header_only(16384, 4096)), (std::pair{16384u, 4096u}));
+}
+
+TEST(DecodeRgbaImage, RefusesCoversTheFileIsFarTooSmallToHold) {
+  // 8000 x 8000 is within the limits of a cover, but not in 150 bytes: decoding it took
+  // about 0.7 GB.
+  auto tiny = test::jpeg_frame(8000, 8000, 3, true);
+  ASSERT_EQ(declared_image_size(tiny), (std::pair{8000u, 8000u}));
+  EXPECT_FALSE(decode_rgba_image(tiny));
+  EXPECT_TRUE(decode_rgba_image(test::jpeg_frame(64, 64, 3, true)));
 }
 
 TEST(DecodeRgbaImage, ConvertsEveryLayoutToRgba) {

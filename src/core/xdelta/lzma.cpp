@@ -17,10 +17,13 @@ struct LzmaStream {
   lzma_stream s = LZMA_STREAM_INIT;
   bool ended = false;          // the end marker was reached: a later section starts a new stream
   std::vector<uint8_t> carry;  // input the decoder has not taken yet
+  uint32_t dict_size = 0;
   ~LzmaStream() { lzma_end(&s); }
 };
 
 void LzmaStreamDeleter::operator()(LzmaStream* s) const { delete s; }
+
+uint32_t lzma_dictionary_size(const LzmaStream& stream) { return stream.dict_size; }
 
 namespace {
 
@@ -74,7 +77,7 @@ std::unexpected<XdeltaError> lzma_error_text(lzma_ret ret) {
 }
 
 XResult<std::vector<uint8_t>> decode_lzma(std::span<const uint8_t> payload, uint64_t size,
-                                          LzmaStreamPtr& stream) {
+                                          LzmaStreamPtr& stream, uint64_t stream_bytes) {
   std::span<const uint8_t> input = payload;
   // A section that begins with the .xz magic starts a stream of its own; xdelta3's
   // continuing data never does, as its encoder resets the dictionary only at the start.
@@ -84,9 +87,12 @@ XResult<std::vector<uint8_t>> decode_lzma(std::span<const uint8_t> payload, uint
       return corrupt("kein gültiger .xz-Kopf");
     const uint64_t header_size = (uint64_t(payload[12]) + 1) * 4;
     if (payload.size() < 12 + header_size) return corrupt("xz-Block abgeschnitten");
-    uint32_t dict = block_dictionary(payload.subspan(12, header_size));
+    // The dictionary is allocated whole when the decoder starts: no larger than the encoder
+    // used, nor than everything the stream can decode, which no match reaches beyond.
+    uint64_t dict = block_dictionary(payload.subspan(12, header_size));
     if (dict == 0) dict = kDefaultDict;
-    dict = std::clamp<uint64_t>(std::max<uint64_t>(dict, size), LZMA_DICT_SIZE_MIN, kMaxDict);
+    dict = std::clamp<uint64_t>(std::min({dict, stream_bytes, uint64_t{kMaxDict}}),
+                                LZMA_DICT_SIZE_MIN, kMaxDict);
     input = payload.subspan(12 + header_size);
 
     try {
@@ -95,7 +101,7 @@ XResult<std::vector<uint8_t>> decode_lzma(std::span<const uint8_t> payload, uint
       return xdelta_out_of_memory();
     }
     lzma_options_lzma options{};
-    options.dict_size = dict;
+    options.dict_size = stream->dict_size = uint32_t(dict);
     const lzma_filter filters[] = {{LZMA_FILTER_LZMA2, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
     if (lzma_ret ret = lzma_raw_decoder(&stream->s, filters); ret != LZMA_OK)
       return lzma_error_text(ret);

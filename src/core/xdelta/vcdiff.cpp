@@ -225,6 +225,48 @@ bool reserve_window(std::vector<uint8_t>& target, uint64_t w, uint64_t hint) {
   return true;
 }
 
+// What the windows of a patch add up to, read from their headers alone: the whole target
+// length, and for each section kind the bytes its compressed sections may decode to. The walk
+// stops at the first window it cannot read; decoding then reports that window's fault in turn.
+bool next_declared(Reader& section, uint64_t& declared) {
+  return varint(section.pos, section.end, declared) == kOk;
+}
+
+struct WindowTotals {
+  uint64_t target = 0;
+  uint64_t stream_bytes[3] = {0, 0, 0};
+};
+
+WindowTotals add_up_windows(Reader r) {
+  WindowTotals t;
+  auto next = [&r](uint64_t& v) { return varint(r.pos, r.end, v) == kOk; };
+  while (r.left()) {
+    const uint8_t win = *r.pos++;
+    uint64_t skip, w, len[3];
+    if ((win & 3) && !(next(skip) && next(skip))) break;
+    if (!next(skip) || !next(w) || w > MAX_WINDOW || !r.left()) break;
+    const uint8_t delta = *r.pos++;
+    if (!next(len[0]) || !next(len[1]) || !next(len[2])) break;
+    if ((win & 4) && r.left() < 4) break;
+    if (win & 4) r.pos += 4;
+    bool inside = true;
+    for (int i = 0; i < 3 && inside; ++i) {
+      if (len[i] > r.left()) {
+        inside = false;
+        break;
+      }
+      Reader section(std::span<const uint8_t>(r.pos, len[i]));
+      uint64_t declared;
+      if (((delta >> i) & 1) && next_declared(section, declared))
+        t.stream_bytes[i] += std::min(declared, section_limit(i, w));
+      r.pos += len[i];
+    }
+    if (!inside) break;
+    t.target += w;  // at most MAX_WINDOW per window of at least eight bytes: no overflow
+  }
+  return t;
+}
+
 }  // namespace
 
 PatchError to_patch_error(const XdeltaError& error) {
@@ -279,10 +321,15 @@ XResult<Decoded> decode_vcdiff(std::span<const uint8_t> source, std::span<const 
     r.pos += *len;
   }
 
+  // A patch whose windows add up past the ceiling is refused before any of them is decoded.
+  const WindowTotals totals = add_up_windows(r);
+  if (totals.target > MAX_TARGET) return corrupt("Ziel zu groß");
+
   static const CodeTable table = build_default_code_table();
   Decoded result;
   std::vector<uint8_t>& T = result.target;
   SecondaryState secondary;
+  for (int i = 0; i < 3; ++i) secondary.stream_bytes[i] = totals.stream_bytes[i];
 
   while (r.left()) {
     const uint8_t win = *r.pos++;
@@ -329,14 +376,15 @@ XResult<Decoded> decode_vcdiff(std::span<const uint8_t> source, std::span<const 
       raw[i] = std::span<const uint8_t>(r.pos, len[i]);
       r.pos += len[i];
     }
+    if (T.size() + *w > MAX_TARGET) return corrupt("Ziel zu groß");
     Section sec[3];
     for (int i = 0; i < 3; ++i) {
-      auto decoded = decode_secondary(raw[i], (delta >> i) & 1, compressor, secondary, i);
+      auto decoded = decode_secondary(raw[i], (delta >> i) & 1, compressor, secondary, i,
+                                      section_limit(i, *w));
       if (!decoded) return std::unexpected(decoded.error());
       sec[i] = std::move(*decoded);
     }
 
-    if (T.size() + *w > MAX_TARGET) return corrupt("Ziel zu groß");
     if (!reserve_window(T, *w, std::min<uint64_t>(source.size(), MAX_TARGET)))
       return xdelta_out_of_memory();
     const size_t B = T.size();

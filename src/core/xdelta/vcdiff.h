@@ -43,8 +43,16 @@ PatchError to_patch_error(const XdeltaError& error);
 
 // Largest target window, and largest decoded secondary section.
 inline constexpr uint64_t MAX_WINDOW = 256ull << 20;
-// Largest whole target.
-inline constexpr uint64_t MAX_TARGET = 4ull << 30;
+// Largest whole target. xdelta patches are what disc-image hacks come as, so the ceiling is
+// above the largest disc image of a supported system (a dual-layer UMD image is 1.8 GB, a
+// CD image about 0.9 GB) rather than at the 512 MiB of the formats that name their size.
+inline constexpr uint64_t MAX_TARGET = 2ull << 30;
+
+// The most bytes a section of kind 0 (data), 1 (instructions) or 2 (addresses) can supply to a
+// window of `w` target bytes, counting only instructions that produce something: each target
+// byte takes at most one data byte, one instruction byte with a size of up to ten bytes, or an
+// address of up to ten bytes. Never more than MAX_WINDOW.
+uint64_t section_limit(int kind, uint64_t w);
 
 // A position in a byte string being read.
 struct Reader {
@@ -91,25 +99,34 @@ struct LzmaStreamDeleter {
   void operator()(LzmaStream* s) const;
 };
 using LzmaStreamPtr = std::unique_ptr<LzmaStream, LzmaStreamDeleter>;
+// The dictionary size the stream's decoder was set up with (allocated when it starts).
+uint32_t lzma_dictionary_size(const LzmaStream& stream);
 
 // What secondary decompression carries from window to window: one LZMA stream for each of
-// the data, instruction and address sections.
+// the data, instruction and address sections, and for each kind the most its streams can
+// decode over the whole patch (the sum of its sections' bounded sizes), which bounds the
+// dictionary a stream needs.
 struct SecondaryState {
   LzmaStreamPtr lzma[3];
+  uint64_t stream_bytes[3] = {MAX_WINDOW, MAX_WINDOW, MAX_WINDOW};
 };
 
 // Undoes the secondary compression of one section of kind 0 (data), 1 (instructions) or 2
-// (addresses); returns it as it is when not compressed.
+// (addresses); returns it as it is when not compressed. A compressed section that declares
+// more than `limit` bytes, what its window can use, is refused before it is decoded.
 XResult<Section> decode_secondary(std::span<const uint8_t> section, bool compressed,
-                                  uint8_t compressor, SecondaryState& state, int kind);
+                                  uint8_t compressor, SecondaryState& state, int kind,
+                                  uint64_t limit = MAX_WINDOW);
 
 // Room for `size` bytes, or Corrupt "zu wenig Speicher".
 XResult<std::vector<uint8_t>> alloc_secondary_output(uint64_t size);
 
 XResult<std::vector<uint8_t>> decode_djw(std::span<const uint8_t> payload, uint64_t size);
 // The next `size` bytes of the stream in `stream`, which this payload starts (when empty or
-// ended) or continues.
+// ended) or continues. A new stream's dictionary is the one its block header names, never
+// more than the `stream_bytes` the stream can produce in all.
 XResult<std::vector<uint8_t>> decode_lzma(std::span<const uint8_t> payload, uint64_t size,
-                                          LzmaStreamPtr& stream);
+                                          LzmaStreamPtr& stream,
+                                          uint64_t stream_bytes = MAX_WINDOW);
 
 }  // namespace orvel::xdelta

@@ -1,0 +1,70 @@
+#include "core/image.h"
+
+#include <gtest/gtest.h>
+
+#include "helpers/image_builder.h"
+
+namespace orvel {
+namespace {
+
+using test::ImageBytes;
+
+TEST(DecodeImage, RefusesSizesTheFileIsFarTooSmallToHold) {
+  // Decoders fill what the data does not supply with zeros: each of these would decode,
+  // the first taking about 2 GB.
+  struct Case {
+    const char* name;
+    ImageBytes file;
+    uint32_t width;  // 0: refused
+  } cases[] = {
+      {"150-byte progressive JPEG of 13000 x 13000", test::jpeg_frame(13000, 13000, 3, true), 0},
+      {"baseline grey JPEG of 2000 x 2000", test::jpeg_frame(2000, 2000, 1, false), 0},
+      {"BMP headers of 8192 x 8192", test::bmp24(8192, 8192, false), 0},
+      {"BMP of 4000 x 3 missing half its rows",
+       [] {
+         ImageBytes b = test::bmp24(4000, 3);
+         b.resize(b.size() - 2 * 12000);
+         return b;
+       }(),
+       0},
+      // Files that do hold their size, at the formats' best compression.
+      {"JPEG of 64 x 64", test::jpeg_frame(64, 64, 3, true), 64},
+      {"black grey PNG of 2048 x 2048 (about 4 KB)", test::flat_png(2048, 2048, 0), 2048},
+      {"BMP of 4000 x 3", test::bmp24(4000, 3), 4000},
+  };
+  for (const Case& c : cases) {
+    auto r = decode_image(c.file);
+    if (c.width) {
+      ASSERT_TRUE(r.has_value()) << c.name << ": " << r.error();
+      EXPECT_EQ(r->width, c.width) << c.name;
+    } else {
+      ASSERT_FALSE(r.has_value()) << c.name;
+      EXPECT_EQ(r.error(), "declared size too large for the file") << c.name;
+    }
+  }
+}
+
+TEST(DecodeImage, TheDecodersWorkingMemoryIsCapped) {
+  // A progressive JPEG holds 2 bytes of coefficients per sample beside its rows and output:
+  // 2000 x 2000 x 3 needs about 48 MB for 12 MB of pixels. A baseline one needs its rows and
+  // the output only.
+  ImageBytes progressive = test::jpeg_frame(2000, 2000, 3, true, 8000);
+  ImageBytes baseline = test::jpeg_frame(2000, 2000, 3, false, 8000);
+  // A PNG of 16 x 16 whose data inflates to 64 MiB.
+  ImageBytes inflating = test::flat_png(16, 16, 0, 64u << 20);
+  ImageLimits small;
+  small.max_memory = 32u << 20;
+  EXPECT_FALSE(decode_image(progressive, small));
+  EXPECT_TRUE(decode_image(progressive));
+  EXPECT_TRUE(decode_image(baseline, small));
+  EXPECT_FALSE(decode_image(inflating, small));
+  EXPECT_TRUE(decode_image(test::flat_png(16, 16, 0, 1u << 20), small));
+
+  // At the default cap: 9000 x 9000 progressive (243 MB of pixels, about 1 GB to decode).
+  auto big = decode_image(test::jpeg_frame(9000, 9000, 3, true, 100000));
+  ASSERT_FALSE(big);
+  EXPECT_EQ(big.error(), "outofmem");
+}
+
+}  // namespace
+}  // namespace orvel
