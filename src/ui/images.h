@@ -40,4 +40,8 @@ std::pair<uint32_t, uint32_t> fit_in_square(uint32_t width, uint32_t height, uin
 // blended by the fractional position.
 Image resize_thumbnail(const Image& rgba, uint32_t width, uint32_t height);
 
+// decode_rgba_image, then scaled with resize_thumbnail to fit_in_square(side) when that differs
+// from the image's size.
+std::optional<Image> decode_fitted_image(std::span<const uint8_t> bytes, uint32_t side);
+
 }  // namespace orvel

@@ -65,11 +65,15 @@ class RetryGate {
   std::unordered_map<uint64_t, Failure> failures_;
 };
 
+class CarouselCovers;  // app/views/carousel_covers.h
+
 struct FrameCaches {
   ListCache lists;
   FileCheckCache links;    // list rows: is a linked ROM's file there
   RetryGate thumbnails;    // by ROM id
   RetryGate detail_cover;  // by ROM id
+  std::shared_ptr<CarouselCovers> carousel;  // made by the carousel when first drawn
+  RetryGate scene_cover;                     // the 3D view's cover file, by ROM id
 };
 
 // The App's caches (made on first use).
