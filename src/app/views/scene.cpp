@@ -41,14 +41,13 @@ void caption(const Rom& rom) {
 
 }  // namespace
 
-void update_scene_cover(App& app, uint64_t rom_id, const Rom* rom) {
+void update_scene_cover(App& app, uint64_t rom_id, const Rom* rom, FrameClock::time_point now) {
   if (app.scene_cover && rom && app.scene_cover->rom_id == rom_id &&
       app.scene_cover->file == rom->cover)
     return;
   app.scene_cover.reset();
   if (!rom || rom->cover.empty()) return;
   RetryGate& gate = frame_caches(app).scene_cover;
-  const FrameClock::time_point now = FrameClock::now();
   if (!gate.may_try(rom_id, rom->cover, now)) return;
   std::optional<std::filesystem::path> path = join_path(app.paths.covers_dir, rom->cover);
   Result<std::vector<uint8_t>> bytes = path ? read_file(*path) : fail("");

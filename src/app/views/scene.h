@@ -10,6 +10,7 @@
 
 #include "app/actions.h"
 #include "app/app.h"
+#include "app/shell/frame_caches.h"
 
 namespace orvel {
 
@@ -21,6 +22,7 @@ void scene_view(App& app, std::span<const uint64_t> ids, size_t system_total,
 // Keeps App.scene_cover on the cover of ROM `rom_id` (`rom` its record, or nullptr): kept while
 // the ROM and its cover file name are the same, none without a record or cover, else the file
 // read anew. A file that cannot be read gives none and is read again a second later.
-void update_scene_cover(App& app, uint64_t rom_id, const Rom* rom);
+void update_scene_cover(App& app, uint64_t rom_id, const Rom* rom,
+                        FrameClock::time_point now = FrameClock::now());
 
 }  // namespace orvel
