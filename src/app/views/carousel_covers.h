@@ -22,6 +22,9 @@ inline constexpr uint64_t CAROUSEL_TEXTURE_BUDGET = 48ull << 20;
 inline constexpr uint32_t CAROUSEL_COVER_SIDE = 640;
 // Finished pictures uploaded per frame, so that uploads never pile up in one frame.
 inline constexpr size_t CAROUSEL_UPLOADS_PER_FRAME = 2;
+// Threads decoding covers: a large scan takes some 30 ms, and at full speed 30 covers a second
+// enter the row.
+inline constexpr unsigned CAROUSEL_DECODE_THREADS = 3;
 
 // The ROM record of a view's id: found through the frame's filter results, else by a search of
 // the library. Nullptr when there is none.
@@ -29,7 +32,7 @@ const Rom* view_rom(App& app, uint64_t id);
 
 class CarouselCovers {
  public:
-  CarouselCovers() : decoder_(CAROUSEL_COVER_SIDE) {}
+  CarouselCovers() : decoder_(CAROUSEL_COVER_SIDE, CAROUSEL_DECODE_THREADS) {}
 
   // Start of a carousel frame: uploads finished pictures of covers that are still current.
   void begin_frame(App& app, FrameClock::time_point now);

@@ -1,4 +1,4 @@
-// Reads and decodes cover files on a thread of its own, so that a row gliding through many
+// Reads and decodes cover files on threads of their own, so that a row gliding through many
 // covers never waits for a picture: the GUI thread asks for the covers it lacks each frame and
 // picks up the finished pictures on later frames (uploading them is left to it).
 #pragma once
@@ -29,9 +29,10 @@ class CoverDecoder {
     std::optional<Image> image;  // RGBA fitted into the square; none: unreadable or no image
   };
 
-  // Pictures are scaled to fit a square of `side` pixels.
-  explicit CoverDecoder(uint32_t side);
-  // Does not wait for a decode under way: the thread keeps what it works on and ends after it.
+  // Pictures are scaled to fit a square of `side` pixels, on up to `threads` threads (made when
+  // first needed).
+  CoverDecoder(uint32_t side, unsigned threads);
+  // Does not wait for decodes under way: a thread keeps what it works on and ends after it.
   ~CoverDecoder();
   CoverDecoder(const CoverDecoder&) = delete;
   CoverDecoder& operator=(const CoverDecoder&) = delete;
@@ -48,7 +49,7 @@ class CoverDecoder {
 
  private:
   struct State;
-  static void run(const std::shared_ptr<State>& state);  // the thread
+  static void run(const std::shared_ptr<State>& state);  // one thread
   std::shared_ptr<State> state_;
 };
 
