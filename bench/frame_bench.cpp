@@ -27,13 +27,13 @@
 #include "app/views/carousel_covers.h"
 #include "app/views/carousel_motion.h"
 #include "core/fileio.h"
-#include "library/paths.h"
-#include "ui/widgets.h"
 #include "core/text.h"
+#include "library/paths.h"
 #include "ui/fonts.h"
 #include "ui/scale.h"
 #include "ui/style.h"
 #include "ui/texture.h"
+#include "ui/widgets.h"
 
 namespace orvel {
 namespace {
@@ -188,8 +188,8 @@ void BM_StartUpToFirstFrame(benchmark::State& state) {
 class CoveredLibrary {
  public:
   explicit CoveredLibrary(size_t n) : app(big_library(n, System::Snes)) {
-    base_ = std::filesystem::temp_directory_path() /
-            ("orvel_cover_bench_" + std::to_string(getpid()));
+    base_ =
+        std::filesystem::temp_directory_path() / ("orvel_cover_bench_" + std::to_string(getpid()));
     std::filesystem::remove_all(base_);
     app.paths = make_data_paths(base_ / "RomDatenbank");
     std::filesystem::create_directories(app.paths.covers_dir);
@@ -207,12 +207,14 @@ class CoveredLibrary {
       stbi_write_jpg_to_func(
           [](void* ctx, void* data, int size) {
             auto* out = static_cast<std::vector<uint8_t>*>(ctx);
-            out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+            out->insert(out->end(), static_cast<uint8_t*>(data),
+                        static_cast<uint8_t*>(data) + size);
           },
           &jpeg, W, H, 3, rgb.data(), 90);
       pictures.push_back(base_ / fmt("picture{}.jpg", k));
       std::ofstream(pictures.back(), std::ios::binary)
-          .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+          .write(reinterpret_cast<const char*>(jpeg.data()),
+                 static_cast<std::streamsize>(jpeg.size()));
     }
     for (Rom& r : app.db.roms) {
       r.cover = fmt("{}.jpg", r.id);

@@ -67,7 +67,7 @@ struct SceneGl {
 // fails while holding the lock marks it broken; the exit hook then deletes nothing.
 // What the 3D view hands the paint callback of one frame.
 struct ScenePaint {
-  std::string cover_file;                                    // "" without a cover
+  std::string cover_file;                                   // "" without a cover
   std::shared_ptr<const std::vector<uint8_t>> cover_bytes;  // none without a cover
   float yaw = 0, pitch = 0;
   float stage[4] = {0, 0, 0, 0};  // left, top, right, bottom (toolkit coordinates)

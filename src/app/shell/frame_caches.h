@@ -72,8 +72,10 @@ struct FrameCaches {
   FileCheckCache links;    // list rows: is a linked ROM's file there
   RetryGate thumbnails;    // by ROM id
   RetryGate detail_cover;  // by ROM id
-  std::shared_ptr<CarouselCovers> carousel;  // made by the carousel when first drawn
-  RetryGate scene_cover;                     // the 3D view's cover file, by ROM id
+
+  // The carousel's covers (made when it is first drawn) and the 3D view's cover file.
+  std::shared_ptr<CarouselCovers> carousel;
+  RetryGate scene_cover;  // by ROM id
 };
 
 // The App's caches (made on first use).

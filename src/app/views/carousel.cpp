@@ -136,8 +136,8 @@ void caption(App& app, std::span<const uint64_t> ids) {
   add_space(8);
   centred_label(RichText{rom->name, FontFamily::SemiBold, 24, p.text.scaled(a)});
   add_space(3);
-  centred_label(RichText{rom_subtitle(*rom), FontFamily::Proportional, 13.5f,
-                         p.text_muted.scaled(a)});
+  centred_label(
+      RichText{rom_subtitle(*rom), FontFamily::Proportional, 13.5f, p.text_muted.scaled(a)});
   if (std::optional<std::string_view> game =
           dat_game_name(app.dat_index, rom->crc32, rom->raw_crc32)) {
     add_space(2);

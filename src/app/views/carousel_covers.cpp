@@ -48,9 +48,8 @@ const Texture* CarouselCovers::texture(App& app, uint64_t id, FrameClock::time_p
     return nullptr;
   }
   shown_[id] = frame_;
-  const Texture* held = it != app.carousel_textures.end() && it->second.texture
-                            ? &it->second.texture
-                            : nullptr;
+  const Texture* held =
+      it != app.carousel_textures.end() && it->second.texture ? &it->second.texture : nullptr;
   if (held && it->second.file == rom->cover) return held;
   if (gate_.may_try(id, rom->cover, now)) {
     if (std::optional<std::filesystem::path> path = join_path(app.paths.covers_dir, rom->cover))

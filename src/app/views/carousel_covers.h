@@ -57,8 +57,8 @@ class CarouselCovers {
 
   CoverDecoder decoder_;
   RetryGate gate_;
-  std::vector<CoverDecoder::Request> wanted_;     // this frame's, farthest first
-  std::unordered_map<uint64_t, uint64_t> shown_;  // ROM id -> frame it was last drawn in
+  std::vector<CoverDecoder::Request> wanted_;         // this frame's, farthest first
+  std::unordered_map<uint64_t, uint64_t> shown_;      // ROM id -> frame it was last drawn in
   std::unordered_map<uint64_t, uint64_t> forgotten_;  // ROM id -> first ticket still valid
   uint64_t all_forgotten_ = 0;
   uint64_t ticket_ = 0;

@@ -107,8 +107,8 @@ float cover_aspect(uint32_t width, uint32_t height) {
   return static_cast<float>(width) / static_cast<float>(height);
 }
 
-CoverGeometry cover_geometry(size_t i, float pos, const Stage& stage, float aspect,
-                             Vec2f parallax, float unit) {
+CoverGeometry cover_geometry(size_t i, float pos, const Stage& stage, float aspect, Vec2f parallax,
+                             float unit) {
   CoverGeometry g;
   const float d = static_cast<float>(i) - pos;
   const float ad = std::fabs(d);

@@ -113,8 +113,8 @@ struct CoverGeometry {
 float cover_aspect(uint32_t width, uint32_t height);
 
 // The cover at index `i` with the row at `pos`, an image of `aspect`, and the parallax.
-CoverGeometry cover_geometry(size_t i, float pos, const Stage& stage, float aspect,
-                             Vec2f parallax, float unit);
+CoverGeometry cover_geometry(size_t i, float pos, const Stage& stage, float aspect, Vec2f parallax,
+                             float unit);
 
 // Alpha bytes (premultiplied white or black) of a cover's layers.
 struct CoverPaint {

@@ -101,8 +101,8 @@ bool CoverDecoder::busy() const {
 
 void CoverDecoder::wait_idle() const {
   std::unique_lock lock(state_->mutex);
-  state_->idle.wait(lock,
-                    [&] { return state_->stop || (state_->waiting.empty() && state_->running.empty()); });
+  state_->idle.wait(
+      lock, [&] { return state_->stop || (state_->waiting.empty() && state_->running.empty()); });
 }
 
 }  // namespace orvel

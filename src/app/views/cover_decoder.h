@@ -18,10 +18,10 @@ namespace orvel {
 class CoverDecoder {
  public:
   struct Request {
-    uint64_t key = 0;          // whose cover (a ROM id)
-    std::string file;          // the cover's file name as the record names it
+    uint64_t key = 0;  // whose cover (a ROM id)
+    std::string file;  // the cover's file name as the record names it
     std::filesystem::path path;
-    uint64_t ticket = 0;       // the caller's, handed back with the result
+    uint64_t ticket = 0;  // the caller's, handed back with the result
     bool operator==(const Request&) const = default;
   };
   struct Done {

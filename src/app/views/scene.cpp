@@ -60,8 +60,7 @@ void update_scene_cover(App& app, uint64_t rom_id, const Rom* rom, FrameClock::t
                                std::make_shared<const std::vector<uint8_t>>(std::move(*bytes))};
 }
 
-void scene_view(App& app, std::span<const uint64_t> ids, size_t system_total,
-                ActionList& actions) {
+void scene_view(App& app, std::span<const uint64_t> ids, size_t system_total, ActionList& actions) {
   view_search_field(app, ids.size(), system_total);
   add_space(6);
   filter_strip(app, actions);

@@ -16,8 +16,7 @@ namespace orvel {
 
 // The central panel while the 3D view is shown: search row, filter strip, then the stage with
 // the cartridge, the arrow buttons and the caption (or the empty state). Pushes no action.
-void scene_view(App& app, std::span<const uint64_t> ids, size_t system_total,
-                ActionList& actions);
+void scene_view(App& app, std::span<const uint64_t> ids, size_t system_total, ActionList& actions);
 
 // Keeps App.scene_cover on the cover of ROM `rom_id` (`rom` its record, or nullptr): kept while
 // the ROM and its cover file name are the same, none without a record or cover, else the file

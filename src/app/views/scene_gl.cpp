@@ -188,8 +188,7 @@ bool update_cover(SceneGl::Objects& o, const ScenePaint& paint, const SceneGlApi
   return true;
 }
 
-void draw_locked(SceneGl& state, const ScenePaint& paint, GlRect viewport,
-                 const SceneGlApi& gl) {
+void draw_locked(SceneGl& state, const ScenePaint& paint, GlRect viewport, const SceneGlApi& gl) {
   if (!state.objects) state.objects = create_objects(gl);
   if (!state.objects) return;
   SceneGl::Objects& o = *state.objects;

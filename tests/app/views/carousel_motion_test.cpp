@@ -34,11 +34,9 @@ TEST(CarouselMotion, ArrowKeysSetTheTarget) {
     bool right, left;
     std::optional<float> target;
   } cases[] = {
-      {2, 5, true, false, 3.0f},
-      {2, 5, false, true, 1.0f},
+      {2, 5, true, false, 3.0f},          {2, 5, false, true, 1.0f},
       {2, 5, true, true, 1.0f},  // Left comes after Right and starts from the focus
-      {4, 5, true, false, 4.0f},
-      {0, 5, false, true, 0.0f},
+      {4, 5, true, false, 4.0f},          {0, 5, false, true, 0.0f},
       {0, 1, true, false, 0.0f},  // one ROM: the target is the one cover, nothing moves
       {2, 5, false, false, std::nullopt},
   };
@@ -83,10 +81,10 @@ TEST(CarouselMotion, ParallaxFollowsThePointerInsideTheStage) {
     std::optional<Vec2f> pointer;
     Vec2f goal;
   } cases[] = {
-      {Vec2f{300, 150}, {0, 0}}, {Vec2f{400, 200}, {0.5f, 0.5f}},
+      {Vec2f{300, 150}, {0, 0}},  {Vec2f{400, 200}, {0.5f, 0.5f}},
       {Vec2f{100, 50}, {-1, -1}},  // the edges belong to the stage
-      {Vec2f{500, 250}, {1, 1}},   {Vec2f{501, 150}, {0, 0}},
-      {Vec2f{300, 49}, {0, 0}},    {std::nullopt, {0, 0}},
+      {Vec2f{500, 250}, {1, 1}},  {Vec2f{501, 150}, {0, 0}},
+      {Vec2f{300, 49}, {0, 0}},   {std::nullopt, {0, 0}},
   };
   for (const Case& c : cases) {
     const Vec2f g = parallax_goal(s, c.pointer);

@@ -55,7 +55,8 @@ struct Carousel {
 
   explicit Carousel(size_t n) {
     app.paths = make_data_paths(dir.path());
-    for (uint64_t id = 1; id <= n; ++id) app.db.roms.push_back(make_rom(id, fmt("Game {:02X}", id)));
+    for (uint64_t id = 1; id <= n; ++id)
+      app.db.roms.push_back(make_rom(id, fmt("Game {:02X}", id)));
     ImGuiIO& io = ImGui::GetIO();
     io.KeyMap[ImGuiKey_RightArrow] = RIGHT_KEY;
     io.KeyMap[ImGuiKey_LeftArrow] = LEFT_KEY;
@@ -257,7 +258,7 @@ TEST(CarouselView, DragCarriesItsSpeedAndIsNoClick) {
   c.ui.move_mouse(ImVec2(-100, -100));
   c.frames(240);
   EXPECT_TRUE(c.actions.empty());
-  EXPECT_EQ(c.app.view_mode, ViewMode::List);  // unchanged: it started there
+  EXPECT_EQ(c.app.view_mode, ViewMode::List);        // unchanged: it started there
   EXPECT_GT(c.app.carousel_pos, 5 + 120 / spacing);  // coasted on
   EXPECT_NEAR(c.app.carousel_pos, std::round(c.app.carousel_pos), 0.004f);
 }

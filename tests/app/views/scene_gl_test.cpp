@@ -2,9 +2,9 @@
 // server (Mesa's software renderer), drawing into a framebuffer object whose pixels are read
 // back.
 #define GL_GLEXT_PROTOTYPES
-#include "app/views/scene_gl_api.h"
-
 #include <gtest/gtest.h>
+
+#include "app/views/scene_gl_api.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>

@@ -118,8 +118,8 @@ TEST(SceneTurn, DragAutoTurnAndWrap) {
     float dx, dy, step;
     SceneTurn after;
   } cases[] = {
-      {{0.5f, -0.15f}, true, 10, 5, 0.016f, {0.6f, -0.1f}},   // no turn of its own meanwhile
-      {{0.5f, 0}, true, 0, -1000, 0.016f, {0.5f, -1.2f}},     // dragged up a long way
+      {{0.5f, -0.15f}, true, 10, 5, 0.016f, {0.6f, -0.1f}},  // no turn of its own meanwhile
+      {{0.5f, 0}, true, 0, -1000, 0.016f, {0.5f, -1.2f}},    // dragged up a long way
       {{0.5f, 0}, true, 0, 1000, 0.016f, {0.5f, 1.2f}},
       {{0.5f, 0.3f}, false, 50, 50, 0.05f, {0.5225f, 0.3f}},  // 0.45 rad/s
       {{6.28f, 0}, false, 0, 0, 0.05f, {6.3025f - 6.2831855f, 0}},
@@ -140,9 +140,8 @@ TEST(SceneTurn, ArrowKeysStepWithinTheList) {
     bool right, left;
     size_t after;
   } cases[] = {
-      {2, 5, true, false, 3}, {2, 5, false, true, 1}, {2, 5, true, true, 2},
-      {4, 5, true, false, 4}, {4, 5, true, true, 3},  {0, 5, false, true, 0},
-      {0, 1, true, true, 0},
+      {2, 5, true, false, 3}, {2, 5, false, true, 1}, {2, 5, true, true, 2}, {4, 5, true, false, 4},
+      {4, 5, true, true, 3},  {0, 5, false, true, 0}, {0, 1, true, true, 0},
   };
   for (const Case& c : cases)
     EXPECT_EQ(scene_key_step(c.focus, c.n, c.right, c.left), c.after)
