@@ -53,12 +53,12 @@ struct SceneGl {
     uint32_t cover_texture = 0;  // 0 when none
     std::string cover_key;       // which cover the texture shows
     // Uniform locations; none where the linked program has no such uniform.
-    std::optional<int32_t> u_mvp, u_model, u_has_tex, u_base_color, u_light_dir;
+    std::optional<int32_t> u_mvp{}, u_model{}, u_has_tex{}, u_base_color{}, u_light_dir{};
     // The encoded bytes the texture was made from: a cover read anew under the same file name
     // (a replaced cover) is uploaded again.
-    std::weak_ptr<const std::vector<uint8_t>> cover_bytes;
+    std::weak_ptr<const std::vector<uint8_t>> cover_bytes{};
     // Bytes that did not decode, so that they are not decoded again on every paint.
-    std::weak_ptr<const std::vector<uint8_t>> undecodable;
+    std::weak_ptr<const std::vector<uint8_t>> undecodable{};
   };
   std::optional<Objects> objects;  // nothing before the first paint and after exit
 };
