@@ -52,16 +52,32 @@ struct SceneGl {
     int32_t index_count = 0;
     uint32_t cover_texture = 0;  // 0 when none
     std::string cover_key;       // which cover the texture shows
+    // Uniform locations; none where the linked program has no such uniform.
+    std::optional<int32_t> u_mvp{}, u_model{}, u_has_tex{}, u_base_color{}, u_light_dir{};
+    // The encoded bytes the texture was made from: a cover read anew under the same file name
+    // (a replaced cover) is uploaded again.
+    std::weak_ptr<const std::vector<uint8_t>> cover_bytes{};
+    // Bytes that did not decode, so that they are not decoded again on every paint.
+    std::weak_ptr<const std::vector<uint8_t>> undecodable{};
   };
   std::optional<Objects> objects;  // nothing before the first paint and after exit
 };
 
 // SceneGl behind its mutex, shared by the App and the 3D view's paint callbacks. A callback that
 // fails while holding the lock marks it broken; the exit hook then deletes nothing.
+// What the 3D view hands the paint callback of one frame.
+struct ScenePaint {
+  std::string cover_file;                                   // "" without a cover
+  std::shared_ptr<const std::vector<uint8_t>> cover_bytes;  // none without a cover
+  float yaw = 0, pitch = 0;
+  float stage[4] = {0, 0, 0, 0};  // left, top, right, bottom (toolkit coordinates)
+};
+
 struct SharedSceneGl {
   std::mutex mutex;
   bool broken = false;
   SceneGl state;
+  ScenePaint paint;  // this frame's, set when the 3D view adds its callback
 };
 
 // The cover handed to the 3D view: cover file name, ROM id, encoded image bytes.

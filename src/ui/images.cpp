@@ -46,4 +46,12 @@ std::optional<Image> decode_rgba_image(std::span<const uint8_t> bytes) {
   return std::move(img);
 }
 
+std::optional<Image> decode_fitted_image(std::span<const uint8_t> bytes, uint32_t side) {
+  std::optional<Image> image = decode_rgba_image(bytes);
+  if (!image) return std::nullopt;
+  auto [w, h] = fit_in_square(image->width, image->height, side);
+  if (w != image->width || h != image->height) *image = resize_thumbnail(*image, w, h);
+  return image;
+}
+
 }  // namespace orvel

@@ -478,10 +478,8 @@ std::string format_size(uint64_t bytes) {
 
 std::optional<Texture> texture_from_image_bytes(std::string name, std::span<const uint8_t> bytes,
                                                 uint32_t side) {
-  auto image = decode_rgba_image(bytes);
+  auto image = decode_fitted_image(bytes, side);
   if (!image) return std::nullopt;
-  auto [w, h] = fit_in_square(image->width, image->height, side);
-  if (w != image->width || h != image->height) *image = resize_thumbnail(*image, w, h);
   Texture t = make_texture(std::move(name), image->pixels, image->width, image->height);
   if (!t) return std::nullopt;
   return t;

@@ -11,6 +11,9 @@
 # switched to the Game and the Region order: fails when no thumbnail shows or the click on
 # the order chooser changed nothing in the list. Once more to count frames: none while the
 # window is idle, a few a second while a text cursor blinks.
+# Twice more with the same covered library, switched to the carousel and then to the 3D
+# cartridge view: fails when the carousel shows no cover picture on its stage or the cartridge
+# shows no lit cover.
 #   window_smoke.sh <path to orvel> <folder for the screenshots>
 set -euo pipefail
 program=$1
@@ -40,17 +43,20 @@ unset DBUS_SESSION_BUS_ADDRESS  # no desktop to ask for a theme: the options dec
 status=0
 here=$(cd "$(dirname "$0")" && pwd)
 for variant in de-dark de-light en-dark en-light en-dark-2x de-dark-library en-light-library \
-  de-dark-detail en-light-detail en-dark-grouped de-light-grouped; do
+  de-dark-detail en-light-detail en-dark-grouped de-light-grouped \
+  en-dark-views de-light-views; do
   IFS=- read -r lang theme scale <<<"$variant"
   factor=1
   library=""
   detail=""
   grouped=""
+  views=""
   case "$scale" in
     2x) factor=2 ;;
     library) library=1 ;;
     detail) detail=1 ;;
     grouped) grouped=1 ;;
+    views) views=1 ;;
   esac
   if [ "$factor" = 2 ]; then
     xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER $'Xft.dpi:\t192\n'
@@ -70,7 +76,7 @@ for variant in de-dark de-light en-dark en-light en-dark-2x de-dark-library en-l
       cp "$here/detail-db.json" "$run/RomDatenbank/db.json"
       head -c 3146240 /dev/zero >"$run/RomDatenbank/roms/1__Super_Metroid.sfc"
     fi
-    if [ -n "$grouped" ]; then
+    if [ -n "$grouped$views" ]; then
       # Two-coloured box art for every cover the library names; the upper colour is the same
       # on all of them, so that the thumbnails can be counted in the picture.
       mkdir -p "$run/RomDatenbank/covers"
@@ -111,6 +117,20 @@ for variant in de-dark de-light en-dark en-light en-dark-2x de-dark-library en-l
           xdotool mousemove --window "$window" 135 213 click 1; fi
         xdotool mousemove --window "$window" 800 600
       fi
+      if [ -n "$views" ]; then
+        # The view switcher's carousel button, then its 3D button (icons only: the same place
+        # in either language); in between the Right key centres the second ROM, which has a
+        # cover.
+        sleep 1
+        xdotool mousemove --window "$window" 110 71 click 1
+        xdotool mousemove --window "$window" 580 700
+        sleep 0.5
+        xdotool key --window "$window" Right
+        sleep 1.5
+        import -window "$window" "$shots/carousel-$lang-$theme.png"
+        xdotool mousemove --window "$window" 147 71 click 1
+        xdotool mousemove --window "$window" 580 700
+      fi
       sleep 1.5  # a few frames
       if [ -n "$library" ]; then
         shot="$shots/library-$lang-$theme.png"
@@ -118,6 +138,8 @@ for variant in de-dark de-light en-dark en-light en-dark-2x de-dark-library en-l
         shot="$shots/detail-$lang-$theme.png"
       elif [ -n "$grouped" ]; then
         shot="$shots/grouped-$lang-$theme.png"
+      elif [ -n "$views" ]; then
+        shot="$shots/scene-$lang-$theme.png"
       else
         shot="$shots/welcome-$variant.png"
       fi
@@ -191,6 +213,24 @@ for variant in de-dark de-light en-dark en-light en-dark-2x de-dark-library en-l
         status=1
       else
         echo "ok $variant: $shot (thumbnails $thumbs px, order changed $changed px)"
+      fi
+    fi
+    if [ -n "$views" ] && [ -n "$window" ]; then
+      stage="1160x340+0+245"  # below the search row and the filter chips
+      # The carousel draws the centred and side covers' pictures in their own colours; the
+      # cartridge's front is the same picture, shaded by the light as it turns.
+      pictured=$(convert "$shots/carousel-$lang-$theme.png" -crop "$stage" +repage -fuzz 4% \
+        -fill black +opaque "#C03090" -fill white -opaque "#C03090" -format '%[fx:mean*w*h]' info:)
+      lit=$(convert "$shot" -crop "$stage" +repage \
+        -fx '(r > 1.8 * g && b > 1.4 * g && r > 0.3) ? 1 : 0' -format '%[fx:mean*w*h]' info:)
+      if awk -v n="$pictured" 'BEGIN { exit !(n < 1000) }'; then
+        echo "FAIL $variant: no cover pictures in the carousel ($pictured px)"
+        status=1
+      elif awk -v n="$lit" 'BEGIN { exit !(n < 1000) }'; then
+        echo "FAIL $variant: no cover on the cartridge ($lit px)"
+        status=1
+      else
+        echo "ok $variant: carousel-$lang-$theme.png ($pictured px of cover), $shot ($lit px lit cover)"
       fi
     fi
     kill "$app_pid" 2>/dev/null || true

@@ -1,6 +1,7 @@
 #include "app/handlers/dats.h"
 
 #include "app/handlers/handlers.h"
+#include "app/views/carousel_covers.h"
 #include "core/dat.h"
 #include "core/text.h"
 #include "library/store.h"
@@ -49,6 +50,7 @@ void reload_library(App& app) {
   app.emulator_icons.clear();
   app.scene_cover.reset();
   app.cover_names.reset();
+  forget_view_covers(app, std::nullopt);
 
   // Ids now name other records: a reply of a job started for the old library, a picker or an
   // edit form opened on it, or a pending confirmation would act on the wrong record.
@@ -73,6 +75,7 @@ void forget_cover_textures(App& app, uint64_t rom_id) {
   app.gallery_textures.erase(rom_id);
   app.carousel_textures.erase(rom_id);
   if (app.scene_cover && app.scene_cover->rom_id == rom_id) app.scene_cover.reset();
+  forget_view_covers(app, rom_id);
 }
 
 void handle(App& app, const Action::LoadDatFiles& a, DispatchContext& ctx) {

@@ -11,9 +11,11 @@
 #include "app/handlers/dispatch.h"
 #include "app/shell/central_view.h"
 #include "app/shell/frame_caches.h"
+#include "app/views/carousel.h"
 #include "app/views/gallery.h"
 #include "app/views/library_list.h"
 #include "app/views/list_order.h"
+#include "app/views/scene.h"
 #include "app/views/status_bar.h"
 #include "app/views/top_bar.h"
 #include "app/views/welcome.h"
@@ -108,6 +110,10 @@ void central_area(App& app, ActionList& actions, ImVec2 min, ImVec2 max) {
   const ListCache::ViewModel& model = list_cache(app).view(app);
   begin_panel("##central", min, max, pal.surface, 16, 16);
   if (app.view_mode == ViewMode::Gallery) gallery_view(app, model.ids, model.system_roms, actions);
+  if (app.view_mode == ViewMode::Carousel)
+    carousel_view(app, model.ids, model.system_roms, actions);
+  if (app.view_mode == ViewMode::Cartridge3D)
+    scene_view(app, model.ids, model.system_roms, actions);
   end_panel();
 }
 

@@ -77,11 +77,17 @@ class RetryGate {
   std::unordered_map<uint64_t, Failure> failures_;
 };
 
+class CarouselCovers;  // app/views/carousel_covers.h
+
 struct FrameCaches {
   ListCache lists;
   FileCheckCache links;    // list rows: is a linked ROM's file there
   RetryGate thumbnails;    // by ROM id
   RetryGate detail_cover;  // by ROM id
+
+  // The carousel's covers (made when it is first drawn) and the 3D view's cover file.
+  std::shared_ptr<CarouselCovers> carousel;
+  RetryGate scene_cover;  // by ROM id
 };
 
 // The App's caches (made on first use).

@@ -17,6 +17,7 @@
 
 #include "app/exit.h"
 #include "app/shell/frame.h"
+#include "app/views/scene_gl.h"
 #include "covers/workers.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
@@ -231,6 +232,7 @@ Result<void> run_window(const WindowOptions& options, std::vector<std::string> a
   ImGui_ImplGlfw_InitForOpenGL(window, true);
   ImGui_ImplOpenGL3_Init("#version 330 core");
   set_texture_backend(gl_texture_backend());
+  set_scene_gl_loader(glfwGetProcAddress);
   set_frame_waker(post_empty_event);
   // While a file dialog is open the window answers the window system without drawing.
   set_desktop_hooks(

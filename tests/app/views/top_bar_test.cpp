@@ -143,13 +143,16 @@ TEST(ViewSwitcher, SwitchesTheViewAndFocusesTheSelectedRom) {
   EXPECT_EQ(app.carousel_pos, 2.0f);
   EXPECT_EQ(app.carousel_vel, 0.0f);
 
-  // A selected ROM hidden by the filters leaves the focus and the motion as they are.
+  // A selected ROM hidden by the filters leaves the focus and the motion as they are; the 3D
+  // view then holds the index within its one ROM and leaves the carousel alone. (Switched from
+  // the list, so that no carousel frame runs meanwhile.)
+  ASSERT_TRUE(ui.click("Listen-Ansicht", draw));
   app.search_query = "mario";
   app.carousel_pos = 5.5f;
   app.carousel_vel = 1.0f;
   ASSERT_TRUE(ui.click("3D-Modul (drehbar)", draw));
   EXPECT_EQ(app.view_mode, ViewMode::Cartridge3D);
-  EXPECT_EQ(app.focus_index, 2u);
+  EXPECT_EQ(app.focus_index, 0u);
   EXPECT_EQ(app.carousel_pos, 5.5f);
   EXPECT_EQ(app.carousel_vel, 1.0f);
 
