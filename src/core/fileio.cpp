@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
+
+#include "core/unicode.h"
 
 namespace orvel {
 
@@ -67,9 +70,15 @@ Result<std::vector<uint8_t>> read_file(const std::filesystem::path& path) {
   return out;
 }
 
-Result<void> write_file_replacing(const std::filesystem::path& path,
-                                  std::span<const uint8_t> bytes,
-                                  const std::filesystem::path& tmp_path) {
+namespace {
+
+constexpr size_t PROGRESS_PIECE = size_t{1} << 20;
+
+Result<void> write_replacing(const std::filesystem::path& path, std::span<const uint8_t> bytes,
+                             const std::filesystem::path& tmp_path, const Progress& progress,
+                             std::string_view task) {
+  const std::string name =
+      progress ? utf8_lossy(std::string_view(path.filename().native())) : std::string();
   int fd = ::open(tmp_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return fail(os_error_text(errno));
   auto bail = [&](int e) -> Result<void> {
@@ -79,10 +88,13 @@ Result<void> write_file_replacing(const std::filesystem::path& path,
   };
   size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    // With someone listening, a MiB at a time, so that the reports keep coming.
+    const size_t want = progress ? std::min(PROGRESS_PIECE, bytes.size() - done) : bytes.size() - done;
+    ssize_t n = ::write(fd, bytes.data() + done, want);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return bail(errno);
     done += static_cast<size_t>(n);
+    if (progress) progress({task, name, done, bytes.size(), 0, 0});
   }
   if (::fsync(fd) != 0) return bail(errno);
   if (::close(fd) != 0) {
@@ -96,6 +108,58 @@ Result<void> write_file_replacing(const std::filesystem::path& path,
     return fail(os_error_text(e));
   }
   return {};
+}
+
+}  // namespace
+
+Result<void> write_file_replacing(const std::filesystem::path& path,
+                                  std::span<const uint8_t> bytes,
+                                  const std::filesystem::path& tmp_path) {
+  return write_replacing(path, bytes, tmp_path, {}, {});
+}
+
+Result<void> write_file_replacing(const std::filesystem::path& path,
+                                  std::span<const uint8_t> bytes, const Progress& progress,
+                                  std::string_view task) {
+  std::filesystem::path tmp = path;
+  tmp += ".tmp";
+  return write_replacing(path, bytes, tmp, progress, task);
+}
+
+Result<std::vector<uint8_t>> read_file(const std::filesystem::path& path, const Progress& progress,
+                                       std::string_view task) {
+  if (!progress) return read_file(path);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(os_error_text(errno));
+  auto bail = [&](int e) -> Result<std::vector<uint8_t>> {
+    ::close(fd);
+    return fail(os_error_text(e));
+  };
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return bail(errno);
+  if (!S_ISREG(st.st_mode)) return bail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+  const std::string name = utf8_lossy(std::string_view(path.filename().native()));
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  std::vector<uint8_t> out;
+  size_t got = 0;
+  try {
+    out.resize(static_cast<size_t>(size));
+    while (true) {
+      // The file may have grown since fstat; read on until the end.
+      if (got == out.size()) out.resize(got + PROGRESS_PIECE);
+      ssize_t n = ::read(fd, out.data() + got, std::min(PROGRESS_PIECE, out.size() - got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return bail(errno);
+      if (n == 0) break;
+      got += static_cast<size_t>(n);
+      progress({task, name, std::min<uint64_t>(got, size), size, 0, 0});
+    }
+  } catch (const std::bad_alloc&) {
+    return bail(ENOMEM);
+  }
+  ::close(fd);
+  out.resize(got);
+  return out;
 }
 
 Result<void> write_file_replacing(const std::filesystem::path& path,

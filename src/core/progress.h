@@ -21,6 +21,28 @@ struct ProgressStep {
 // Called with the view only for the duration of the call: the texts are not kept.
 using Progress = std::function<void(const ProgressStep&)>;
 
+// A callback for part `index` (from 1) of `count` equal parts of a larger piece of work: the
+// part's own steps fill its share of the whole. With `name_items` the steps say "n of m" too.
+// Empty when `whole` is; refers to `whole`, which must outlive it.
+inline Progress progress_part(const Progress& whole, uint64_t index, uint64_t count,
+                              bool name_items) {
+  if (!whole) return {};
+  return [&whole, index, count, name_items](const ProgressStep& step) {
+    constexpr uint64_t SHARE = 1'000'000;
+    ProgressStep out = step;
+    const uint64_t inside =
+        step.total > 0 ? (step.done < step.total ? step.done : step.total) * SHARE / step.total
+                       : 0;
+    out.done = (index > 0 ? index - 1 : 0) * SHARE + inside;
+    out.total = count * SHARE;
+    if (name_items) {
+      out.item_index = index;
+      out.item_count = count;
+    }
+    whole(out);
+  };
+}
+
 // Reports `step` when someone listens.
 inline void report_progress(const Progress& progress, const ProgressStep& step) {
   if (progress) progress(step);

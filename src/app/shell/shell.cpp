@@ -13,6 +13,7 @@
 
 #include "app/exit.h"
 #include "app/shell/frame.h"
+#include "app/shell/progress_frame.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
 #include "ui/fonts.h"
@@ -183,6 +184,10 @@ Result<void> run_window(const WindowOptions& options, std::vector<std::string> a
 
   std::optional<App> app;
   {
+    // Long actions draw progress frames of their own (closing the window meanwhile waits for
+    // them: the loop below ends only once the action has returned).
+    ProgressFrames progress_frames(window);
+    progress_frames.install();
     SystemThemeWatcher watcher(post_empty_event);
     StartContext ctx;
     ctx.args = std::move(args);
@@ -226,6 +231,7 @@ Result<void> run_window(const WindowOptions& options, std::vector<std::string> a
       ImVec4 clear = to_imgui_vec4(palette().surface);
       glClearColor(clear.x, clear.y, clear.z, 1.0f);
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      progress_frames.render_under();
       ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
       glfwSwapBuffers(window);
       delete_released_textures();
