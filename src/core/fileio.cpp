@@ -89,7 +89,8 @@ Result<void> write_replacing(const std::filesystem::path& path, std::span<const 
   size_t done = 0;
   while (done < bytes.size()) {
     // With someone listening, a MiB at a time, so that the reports keep coming.
-    const size_t want = progress ? std::min(PROGRESS_PIECE, bytes.size() - done) : bytes.size() - done;
+    const size_t want =
+        progress ? std::min(PROGRESS_PIECE, bytes.size() - done) : bytes.size() - done;
     ssize_t n = ::write(fd, bytes.data() + done, want);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return bail(errno);
@@ -112,15 +113,13 @@ Result<void> write_replacing(const std::filesystem::path& path, std::span<const 
 
 }  // namespace
 
-Result<void> write_file_replacing(const std::filesystem::path& path,
-                                  std::span<const uint8_t> bytes,
+Result<void> write_file_replacing(const std::filesystem::path& path, std::span<const uint8_t> bytes,
                                   const std::filesystem::path& tmp_path) {
   return write_replacing(path, bytes, tmp_path, {}, {});
 }
 
-Result<void> write_file_replacing(const std::filesystem::path& path,
-                                  std::span<const uint8_t> bytes, const Progress& progress,
-                                  std::string_view task) {
+Result<void> write_file_replacing(const std::filesystem::path& path, std::span<const uint8_t> bytes,
+                                  const Progress& progress, std::string_view task) {
   std::filesystem::path tmp = path;
   tmp += ".tmp";
   return write_replacing(path, bytes, tmp, progress, task);

@@ -37,9 +37,8 @@ inline Result<void> write_file_replacing(const std::filesystem::path& path, std:
 // With an empty `progress` they are the plain ones.
 Result<std::vector<uint8_t>> read_file(const std::filesystem::path& path, const Progress& progress,
                                        std::string_view task);
-Result<void> write_file_replacing(const std::filesystem::path& path,
-                                  std::span<const uint8_t> bytes, const Progress& progress,
-                                  std::string_view task);
+Result<void> write_file_replacing(const std::filesystem::path& path, std::span<const uint8_t> bytes,
+                                  const Progress& progress, std::string_view task);
 
 // The operating system's text for errno `err` (as std::strerror gives it).
 std::string os_error_text(int err);

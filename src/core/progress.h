@@ -31,8 +31,7 @@ inline Progress progress_part(const Progress& whole, uint64_t index, uint64_t co
     constexpr uint64_t SHARE = 1'000'000;
     ProgressStep out = step;
     const uint64_t inside =
-        step.total > 0 ? (step.done < step.total ? step.done : step.total) * SHARE / step.total
-                       : 0;
+        step.total > 0 ? (step.done < step.total ? step.done : step.total) * SHARE / step.total : 0;
     out.done = (index > 0 ? index - 1 : 0) * SHARE + inside;
     out.total = count * SHARE;
     if (name_items) {

@@ -24,9 +24,8 @@ Result<HackSetOutput> apply_hack_set(const DataPaths& paths, const Rom& rom, uin
     image = std::move(*bytes);
   } else {
     auto p = join_path(paths.roms_dir, rom.file);
-    auto bytes =
-        p ? ops::read_source(*p, progress, task)
-          : Result<std::vector<uint8_t>>(fail(os_error_text(ENOENT)));
+    auto bytes = p ? ops::read_source(*p, progress, task)
+                   : Result<std::vector<uint8_t>>(fail(os_error_text(ENOENT)));
     if (!bytes) return fail(fmt(tr("ROM nicht lesbar: {}", "ROM not readable: {}"), bytes.error()));
     image = std::move(*bytes);
   }

@@ -210,9 +210,8 @@ Result<BackupOutcome> create_backup(const fs::path& data_dir, const fs::path& ta
   }
 
   if (auto w = zip->finish(); !w)
-    return abandon(
-        fmt(tr("Backup abschließen fehlgeschlagen: {}", "Finishing the backup failed: {}"),
-            w.error()));
+    return abandon(fmt(
+        tr("Backup abschließen fehlgeschlagen: {}", "Finishing the backup failed: {}"), w.error()));
   zip.reset();
   std::error_code ec;
   fs::rename(temp, target, ec);

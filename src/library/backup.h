@@ -64,8 +64,7 @@ struct BackupEntry {
 // Lists the contents of `folder` (below `root`, which names the entries) recursively into
 // `entries`: each folder's entry right before its contents. Files are read only when the
 // archive is written. The system's text when a folder cannot be listed.
-Result<void> add_folder_to_zip(std::vector<BackupEntry>& entries,
-                               const std::filesystem::path& root,
+Result<void> add_folder_to_zip(std::vector<BackupEntry>& entries, const std::filesystem::path& root,
                                const std::filesystem::path& folder, ZipWalk& walk);
 
 }  // namespace orvel

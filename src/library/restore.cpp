@@ -273,10 +273,10 @@ Result<void> extract_backup(zip_t* za, const fs::path& scratch, const DataPaths&
     if (!progress) return;
     done += current_size;
     zip_stat_t st;
-    current_size = zip_stat_index(za, static_cast<uint64_t>(i), 0, &st) == 0 &&
-                           (st.valid & ZIP_STAT_SIZE)
-                       ? st.size
-                       : 0;
+    current_size =
+        zip_stat_index(za, static_cast<uint64_t>(i), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE)
+            ? st.size
+            : 0;
     entry_number = static_cast<uint64_t>(i) + 1;
     item = std::string(name);
     on_bytes(0);
@@ -446,7 +446,8 @@ Result<void> restore_backup(const DataPaths& paths, const fs::path& archive,
                       w.error()));
     return {};
   };
-  Result<void> r = extract_backup(za, scratch, paths, *db_index, db_bytes, keep_safety_copy, progress);
+  Result<void> r =
+      extract_backup(za, scratch, paths, *db_index, db_bytes, keep_safety_copy, progress);
   drop_scratch();
   if (!r) return fail(restoring_failed(r.error()));
   return {};

@@ -42,7 +42,8 @@ void put64(std::vector<uint8_t>& b, uint64_t v) {
 }
 
 bool ascii_only(const std::string& s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return std::all_of(s.begin(), s.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 // One piece of file data on its way through a compressing thread.
@@ -262,8 +263,7 @@ struct ZipStreamWriter::Impl {
     Job& job = *p.job;
     if (job.failed) return fail(tr("Komprimieren fehlgeschlagen", "Compressing failed"));
     if (auto w = write_all(job.out); !w) return w;
-    crc = size == 0 ? job.crc
-                    : uint32_t(crc32_combine(crc, job.crc, z_off_t(job.in.size())));
+    crc = size == 0 ? job.crc : uint32_t(crc32_combine(crc, job.crc, z_off_t(job.in.size())));
     size += job.in.size();
     compressed += job.out.size();
     data_written += job.in.size();
@@ -282,9 +282,9 @@ struct ZipStreamWriter::Impl {
       return write_at(local_offset + 30 + r.name.size() + 4, fix);
     }
     if (size >= options.zip64_limit || compressed >= options.zip64_limit)
-      return fail(fmt(tr("„{}“ ist für das Archiv zu groß geworden.",
-                         "“{}” grew too large for the archive."),
-                      r.name));
+      return fail(fmt(
+          tr("„{}“ ist für das Archiv zu groß geworden.", "“{}” grew too large for the archive."),
+          r.name));
     put32(fix, uint32_t(compressed));
     put32(fix, uint32_t(size));
     return write_at(local_offset + 14, fix);
@@ -368,8 +368,8 @@ struct ZipStreamWriter::Impl {
     cd.clear();
     const uint64_t cd_size = offset - cd_start;
     const uint64_t count = records.size();
-    const bool zip64 = count >= 0xFFFF || cd_size >= options.zip64_limit ||
-                       cd_start >= options.zip64_limit;
+    const bool zip64 =
+        count >= 0xFFFF || cd_size >= options.zip64_limit || cd_start >= options.zip64_limit;
     std::vector<uint8_t> end;
     if (zip64) {
       const uint64_t end64 = offset;

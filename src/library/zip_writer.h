@@ -16,14 +16,14 @@
 namespace orvel {
 
 struct ZipWriterOptions {
-  int level = 6;                // Deflate level of file entries
+  int level = 6;                 // Deflate level of file entries
   uint32_t file_mode = 0100644;  // Unix modes in the external attributes
   uint32_t folder_mode = 040755;
   uint16_t dos_date = 0x0021;  // every entry's date and time (1980-01-01 00:00:00)
   uint16_t dos_time = 0x0000;
-  unsigned threads = 0;                   // compressing threads; 0: one per core (at most 32)
-  size_t chunk_size = size_t{1} << 20;    // data is handed in and compressed in pieces of this
-  uint64_t zip64_limit = 0xFFFFFFFFull;   // sizes and offsets from here on need ZIP64 records
+  unsigned threads = 0;                  // compressing threads; 0: one per core (at most 32)
+  size_t chunk_size = size_t{1} << 20;   // data is handed in and compressed in pieces of this
+  uint64_t zip64_limit = 0xFFFFFFFFull;  // sizes and offsets from here on need ZIP64 records
 };
 
 // Entries are added in archive order. A file's data arrives in pieces of at most `chunk_size`

@@ -297,8 +297,8 @@ TEST(Backup, PiecesThreadsAndZip64RecordsGiveAnOrdinaryArchive) {
     size_t chunk;
     uint64_t zip64_limit;
   };
-  for (const Case& c : {Case{1, 4096, 0xFFFFFFFF}, Case{4, 1000, 0xFFFFFFFF}, Case{3, 65536, 0},
-                        Case{8, 7, 0}}) {
+  for (const Case& c :
+       {Case{1, 4096, 0xFFFFFFFF}, Case{4, 1000, 0xFFFFFFFF}, Case{3, 65536, 0}, Case{8, 7, 0}}) {
     SCOPED_TRACE(fmt("threads {} chunk {} zip64 from {}", c.threads, c.chunk, c.zip64_limit));
     test::TempDir dir("backup");
     DataPaths p = make_library(dir / "RomDatenbank");

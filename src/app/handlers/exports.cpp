@@ -137,8 +137,9 @@ void export_patched_rom(App& app, DispatchContext& ctx, uint64_t rom_id, uint64_
     return;
   }
   BusyWork busy;
-  if (auto w = write_file_replacing(*target, out->data, busy.progress(),
-                                    tr("Gepatchte ROM wird geschrieben", "Writing the patched ROM"));
+  if (auto w =
+          write_file_replacing(*target, out->data, busy.progress(),
+                               tr("Gepatchte ROM wird geschrieben", "Writing the patched ROM"));
       !w) {
     set_status(app, fmt(tr("Schreiben fehlgeschlagen: {}", "Writing failed: {}"), w.error()), true);
     return;

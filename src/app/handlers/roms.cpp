@@ -1,10 +1,11 @@
 // Handlers of ROM entries: linking files and folders, relinking, copying a linked file in,
 // deleting, the category and the tags.
+#include "library/roms.h"
+
 #include "app/handlers/handlers.h"
 #include "app/handlers/progress.h"
 #include "core/text.h"
 #include "core/unicode.h"
-#include "library/roms.h"
 #include "library/tags.h"
 
 namespace orvel {

@@ -47,7 +47,8 @@ void ProgressFrames::install() {
 
 void ProgressFrames::keep(const ImDrawData& data) {
   kept_->clear();
-  for (int i = 0; i < data.CmdListsCount; ++i) kept_->lists.push_back(data.CmdLists[i]->CloneOutput());
+  for (int i = 0; i < data.CmdListsCount; ++i)
+    kept_->lists.push_back(data.CmdLists[i]->CloneOutput());
   kept_->data = data;
   kept_->data.CmdLists = kept_->lists.data();
 }

@@ -40,7 +40,7 @@ class ProgressFrames {
 
   GLFWwindow* window_;
   std::unique_ptr<Kept> kept_;
-  bool active_ = false;       // progress frames are being drawn
+  bool active_ = false;         // progress frames are being drawn
   bool under_pending_ = false;  // the main loop's next frame goes over the kept one
 };
 

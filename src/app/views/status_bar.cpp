@@ -37,8 +37,7 @@ std::string progress_text(const ProgressStep& step, bool closing) {
   if (!step.item.empty()) text += fmt(": {}", step.item);
   if (step.item_count > 1)
     text += fmt(tr(" ({} von {})", " ({} of {})"), step.item_index, step.item_count);
-  if (step.total > 0)
-    text += fmt(" – {} %", std::min<uint64_t>(100, step.done * 100 / step.total));
+  if (step.total > 0) text += fmt(" – {} %", std::min<uint64_t>(100, step.done * 100 / step.total));
   if (closing)
     text += tr("  •  Orvel wird beendet, sobald das fertig ist.",
                "  •  Orvel closes once this is done.");

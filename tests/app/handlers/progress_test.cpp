@@ -21,8 +21,8 @@ class ProgressFrames : public HandlersTest {
     ProgressFrameHooks hooks;
     hooks.interval = std::chrono::milliseconds(0);  // every report becomes a frame
     hooks.draw = [this](const ProgressStep& s) {
-      shown_.push_back({std::string(s.task), std::string(s.item), s.done, s.total, s.item_index,
-                        s.item_count});
+      shown_.push_back(
+          {std::string(s.task), std::string(s.item), s.done, s.total, s.item_index, s.item_count});
     };
     hooks.done = [this] { ++done_; };
     set_progress_frame_hooks(std::move(hooks));
@@ -41,7 +41,8 @@ class ProgressFrames : public HandlersTest {
     EXPECT_EQ(done_, 1);  // the shell goes back to normal frames once
   }
   bool shown_item(std::string_view item) const {
-    return std::any_of(shown_.begin(), shown_.end(), [&](const Shown& s) { return s.item == item; });
+    return std::any_of(shown_.begin(), shown_.end(),
+                       [&](const Shown& s) { return s.item == item; });
   }
 
   std::vector<Shown> shown_;
@@ -99,14 +100,22 @@ TEST(ProgressText, NamesTheTaskTheFileTheCountAndTheShare) {
     const char* text;
   };
   const Case cases[] = {
-      {false, {"Backup wird erstellt", "roms/1__a.sfc", 50, 200, 3, 12}, false,
+      {false,
+       {"Backup wird erstellt", "roms/1__a.sfc", 50, 200, 3, 12},
+       false,
        "Backup wird erstellt: roms/1__a.sfc (3 von 12) – 25 %"},
-      {true, {"Creating the backup", "roms/1__a.sfc", 200, 200, 12, 12}, false,
+      {true,
+       {"Creating the backup", "roms/1__a.sfc", 200, 200, 12, 12},
+       false,
        "Creating the backup: roms/1__a.sfc (12 of 12) – 100 %"},
       {true, {"Linking the ROM", "A.sfc", 0, 0, 1, 1}, false, "Linking the ROM: A.sfc"},
-      {false, {"Hacks werden angewendet", "", 1, 3, 0, 0}, true,
+      {false,
+       {"Hacks werden angewendet", "", 1, 3, 0, 0},
+       true,
        "Hacks werden angewendet – 33 %  •  Orvel wird beendet, sobald das fertig ist."},
-      {true, {"Restoring the backup", "", 5, 4, 0, 0}, true,
+      {true,
+       {"Restoring the backup", "", 5, 4, 0, 0},
+       true,
        "Restoring the backup – 100 %  •  Orvel closes once this is done."},
   };
   for (const Case& c : cases) {
