@@ -5,7 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "core/fileio.h"
 #include "core/text.h"
@@ -102,9 +106,32 @@ Result<BackupOutcome> create_backup(const fs::path& data_dir, const fs::path& ta
   return create_backup(data_dir, target, roms, full, progress, ZipWriterOptions{});
 }
 
-Result<BackupOutcome> create_backup(const fs::path& data_dir, const fs::path& target,
-                                    const std::vector<Rom>& roms, bool full,
-                                    const Progress& progress, const ZipWriterOptions& options) {
+namespace {
+
+// What the backup's own thread tells the caller's: how far it is, and when it is done. The
+// first report waits until the files are listed; reading starts once it has been made.
+struct Watch {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool listed = false, reported = false, finished = false;
+  std::string item;
+  uint64_t done = 0, total = 0, index = 0, count = 0;
+};
+
+// The linked files a full backup adds: ROM id and link, in list order.
+using LinkedFiles = std::vector<std::pair<uint64_t, std::string>>;
+
+LinkedFiles linked_files(const std::vector<Rom>& roms, bool full) {
+  LinkedFiles out;
+  if (full)
+    for (const Rom& rom : roms)
+      if (rom.link) out.emplace_back(rom.id, *rom.link);
+  return out;
+}
+
+Result<BackupOutcome> run_backup(const fs::path& data_dir, const fs::path& target,
+                                 const LinkedFiles& linked_roms, const ZipWriterOptions& options,
+                                 Watch* watch) {
   // Written beside the target and renamed over it only when complete.
   fs::path temp = target;
   temp += ".tmp";
@@ -125,17 +152,13 @@ Result<BackupOutcome> create_backup(const fs::path& data_dir, const fs::path& ta
     if (auto id = file_id(p)) walk.skip_files.insert(*id);
   std::vector<BackupEntry> entries;
   if (auto r = add_folder_to_zip(entries, data_dir, data_dir, walk); !r) return abandon(r.error());
-  if (full) {
-    for (const Rom& rom : roms) {
-      if (!rom.link) continue;
-      struct stat st {};
-      const fs::path linked{*rom.link};
-      uint64_t size = ::stat(linked.c_str(), &st) == 0 ? uint64_t(st.st_size) : 0;
-      entries.push_back({fmt("linked_cache/{}", rom.id), linked, false, true, size});
-    }
+  for (const auto& [id, link] : linked_roms) {
+    struct stat st {};
+    const fs::path linked{link};
+    uint64_t size = ::stat(linked.c_str(), &st) == 0 ? uint64_t(st.st_size) : 0;
+    entries.push_back({fmt("linked_cache/{}", id), linked, false, true, size});
   }
 
-  const std::string task = tr("Backup wird erstellt", "Creating the backup");
   uint64_t total = 0, files = 0;
   for (const BackupEntry& e : entries)
     if (!e.folder) {
@@ -145,14 +168,22 @@ Result<BackupOutcome> create_backup(const fs::path& data_dir, const fs::path& ta
   uint64_t file_number = 0;
   const BackupEntry* current = nullptr;
   auto report = [&] {
-    if (!progress) return;
+    if (!watch) return;
+    std::lock_guard lock(watch->mutex);
     // A file that grew since it was listed must not push the figure past the end.
-    const uint64_t done = std::min(zip->data_written(), total);
-    progress({task, current ? std::string_view(current->name) : std::string_view(), done, total,
-              file_number, files});
+    watch->done = std::min(zip->data_written(), total);
+    watch->index = file_number;
+    if (current && watch->item != current->name) watch->item = current->name;
   };
-  if (progress) zip->set_waiting_hook(report);
-  report();
+  if (watch) {
+    zip->set_waiting_hook(report);
+    std::unique_lock lock(watch->mutex);
+    watch->total = total;
+    watch->count = files;
+    watch->listed = true;
+    watch->changed.notify_all();
+    watch->changed.wait(lock, [&] { return watch->reported; });
+  }
 
   BackupOutcome outcome;
   const size_t chunk = std::max<size_t>(options.chunk_size, 1);
@@ -220,8 +251,57 @@ Result<BackupOutcome> create_backup(const fs::path& data_dir, const fs::path& ta
     return fail(fmt(tr("Backup abschließen fehlgeschlagen: {}", "Finishing the backup failed: {}"),
                     ec.message()));
   }
-  if (progress) progress({task, {}, total, total, files, files});
   return outcome;
+}
+
+}  // namespace
+
+Result<BackupOutcome> create_backup(const fs::path& data_dir, const fs::path& target,
+                                    const std::vector<Rom>& roms, bool full,
+                                    const Progress& progress, const ZipWriterOptions& options) {
+  if (!progress) return run_backup(data_dir, target, linked_files(roms, full), options, nullptr);
+  // With someone listening the work runs on a thread of its own, so that the reports come on
+  // time whatever the disks do (a write held up by the kernel, the final flush): the caller's
+  // thread reports every 25 ms. The thread works on copies of what it reads.
+  const std::string task = tr("Backup wird erstellt", "Creating the backup");
+  Watch watch;
+  Result<BackupOutcome> result = fail(std::string());
+  std::thread worker([&watch, &result, data_dir, target, linked = linked_files(roms, full),
+                       options] {
+    Result<BackupOutcome> r = run_backup(data_dir, target, linked, options, &watch);
+    std::lock_guard lock(watch.mutex);
+    result = std::move(r);
+    watch.finished = true;
+    watch.listed = true;
+    watch.changed.notify_all();
+  });
+  std::string item;
+  std::unique_lock lock(watch.mutex);
+  watch.changed.wait(lock, [&] { return watch.listed; });
+  bool first = true;
+  while (true) {
+    const bool finished = watch.finished;
+    ProgressStep step{task, {}, watch.done, watch.total, watch.index, watch.count};
+    item = watch.item;
+    lock.unlock();
+    step.item = item;
+    if (finished && result) {
+      step.done = step.total;
+      step.item_index = step.item_count;
+    }
+    if (!finished || result) progress(step);
+    lock.lock();
+    if (first) {
+      first = false;
+      watch.reported = true;
+      watch.changed.notify_all();
+    }
+    if (finished) break;
+    watch.changed.wait_for(lock, std::chrono::milliseconds(25), [&] { return watch.finished; });
+  }
+  lock.unlock();
+  worker.join();
+  return result;
 }
 
 std::string backup_success_text(const BackupOutcome& outcome) {

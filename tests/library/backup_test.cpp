@@ -263,12 +263,20 @@ TEST(Backup, ProgressOfALargeFolderIsMonotoneNamesTheFilesAndReachesTheEnd) {
     std::string item;
   };
   std::vector<Seen> seen;
-  auto r = create_backup(p.data_dir, dir / "big.zip", {}, false, [&](const ProgressStep& s) {
-    EXPECT_FALSE(s.task.empty());
-    seen.push_back({s.done, s.total, s.item_index, s.item_count, std::string(s.item)});
-  });
+  // Two threads, so that each large file takes long enough to be seen in the reports that
+  // come every 25 ms.
+  ZipWriterOptions two_threads;
+  two_threads.threads = 2;
+  auto r = create_backup(
+      p.data_dir, dir / "big.zip", {}, false,
+      [&](const ProgressStep& s) {
+        EXPECT_FALSE(s.task.empty());
+        seen.push_back({s.done, s.total, s.item_index, s.item_count, std::string(s.item)});
+      },
+      two_threads);
   ASSERT_TRUE(r) << r.error();
-  ASSERT_GT(seen.size(), 300u);  // a report per piece of 1 MiB at least
+  ASSERT_GT(seen.size(), 10u);
+  EXPECT_EQ(seen.front().done, 0u);  // the first report comes before anything is read
   const uint64_t total = seen.front().total;
   EXPECT_GE(total, 300 * MiB);
   for (size_t i = 1; i < seen.size(); ++i) {
@@ -337,7 +345,7 @@ TEST(Backup, AFileGoneBeforeItIsReadIsLeftOutAndNamed) {
   test::write_text(dir / "outside.sfc", "linked");
   fs::path target = dir / "b.zip";
   bool removed = false;
-  // The files are listed before the first report and read after it.
+  // The files are listed before the first report and read only after it.
   auto r = create_backup(p.data_dir, target, {linked}, true, [&](const ProgressStep&) {
     if (removed) return;
     removed = true;

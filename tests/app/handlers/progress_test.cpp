@@ -49,7 +49,7 @@ class ProgressFrames : public HandlersTest {
   int done_ = 0;
 };
 
-TEST_F(ProgressFrames, BackupShowsEveryFileUpToTheEnd) {
+TEST_F(ProgressFrames, BackupCountsItsFilesUpToTheEnd) {
   add_rom("Secret of Mana", System::Snes, std::string(3 << 20, 'm'), "1__mana.sfc");
   ASSERT_TRUE(save_database(app_.paths.db_json, app_.db));
   platform_.choose({out_ / "b.zip"});
@@ -57,8 +57,8 @@ TEST_F(ProgressFrames, BackupShowsEveryFileUpToTheEnd) {
   EXPECT_EQ(app_.status, "Backup created.");
   expect_monotone_to_the_end();
   EXPECT_EQ(shown_.back().task, "Creating the backup");
-  EXPECT_TRUE(shown_item("roms/1__mana.sfc"));
-  EXPECT_TRUE(shown_item("db.json"));
+  EXPECT_EQ(shown_.back().count, 2u);  // db.json and the ROM
+  EXPECT_EQ(shown_.back().index, 2u);
 }
 
 TEST_F(ProgressFrames, LinkingSeveralFilesCountsThemAndFillsTheBarOnce) {
