@@ -266,15 +266,15 @@ Result<BackupOutcome> create_backup(const fs::path& data_dir, const fs::path& ta
   const std::string task = tr("Backup wird erstellt", "Creating the backup");
   Watch watch;
   Result<BackupOutcome> result = fail(std::string());
-  std::thread worker([&watch, &result, data_dir, target, linked = linked_files(roms, full),
-                       options] {
-    Result<BackupOutcome> r = run_backup(data_dir, target, linked, options, &watch);
-    std::lock_guard lock(watch.mutex);
-    result = std::move(r);
-    watch.finished = true;
-    watch.listed = true;
-    watch.changed.notify_all();
-  });
+  std::thread worker(
+      [&watch, &result, data_dir, target, linked = linked_files(roms, full), options] {
+        Result<BackupOutcome> r = run_backup(data_dir, target, linked, options, &watch);
+        std::lock_guard lock(watch.mutex);
+        result = std::move(r);
+        watch.finished = true;
+        watch.listed = true;
+        watch.changed.notify_all();
+      });
   std::string item;
   std::unique_lock lock(watch.mutex);
   watch.changed.wait(lock, [&] { return watch.listed; });
