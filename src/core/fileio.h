@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/progress.h"
 #include "core/result.h"
 
 namespace orvel {
@@ -34,6 +35,14 @@ inline Result<void> write_file_replacing(const std::filesystem::path& path, std:
   return write_file_replacing(
       path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
+
+// As read_file and write_file_replacing, reading or writing a MiB at a time and telling
+// `progress` after each: `task` with the file's name and the bytes done of the file's size.
+// With an empty `progress` they are the plain ones.
+Result<std::vector<uint8_t>> read_file(const std::filesystem::path& path, const Progress& progress,
+                                       std::string_view task);
+Result<void> write_file_replacing(const std::filesystem::path& path, std::span<const uint8_t> bytes,
+                                  const Progress& progress, std::string_view task);
 
 // The operating system's text for errno `err` (as std::strerror gives it).
 std::string os_error_text(int err);

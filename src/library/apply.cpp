@@ -13,18 +13,19 @@ namespace fs = std::filesystem;
 namespace orvel {
 
 Result<HackSetOutput> apply_hack_set(const DataPaths& paths, const Rom& rom, uint64_t set_id,
-                                     bool strip_copier_header) {
+                                     bool strip_copier_header, const Progress& progress) {
+  const std::string task = progress ? tr("Hacks werden angewendet", "Applying the hacks") : "";
   std::vector<uint8_t> image;
   if (rom.link) {
-    auto bytes = ops::read_source(fs::path(*rom.link));
+    auto bytes = ops::read_source(fs::path(*rom.link), progress, task);
     if (!bytes)
       return fail(
           fmt(tr("Verknüpfte ROM nicht gefunden: {}", "Linked ROM not found: {}"), bytes.error()));
     image = std::move(*bytes);
   } else {
     auto p = join_path(paths.roms_dir, rom.file);
-    auto bytes =
-        p ? ops::read_source(*p) : Result<std::vector<uint8_t>>(fail(os_error_text(ENOENT)));
+    auto bytes = p ? ops::read_source(*p, progress, task)
+                   : Result<std::vector<uint8_t>>(fail(os_error_text(ENOENT)));
     if (!bytes) return fail(fmt(tr("ROM nicht lesbar: {}", "ROM not readable: {}"), bytes.error()));
     image = std::move(*bytes);
   }
@@ -44,6 +45,7 @@ Result<HackSetOutput> apply_hack_set(const DataPaths& paths, const Rom& rom, uin
   if (set) {
     for (const Hack& hack : set->hacks) {
       if (!hack.enabled || hack.hidden) continue;
+      report_progress(progress, {task, hack.name, 0, 0, 0, 0});
       auto p = join_path(paths.hacks_dir, hack.file);
       auto patch =
           p ? ops::read_source(*p) : Result<std::vector<uint8_t>>(fail(os_error_text(ENOENT)));

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/progress.h"
 #include "core/result.h"
 #include "library/paths.h"
 #include "library/records.h"
@@ -19,8 +20,9 @@ struct HackSetOutput {
 
 // Reads the ROM (linked file or stored copy), brings it into the form patches expect
 // (big-endian N64, plain Mega Drive, optionally without a Super Nintendo copier header) and
-// applies every enabled, visible hack of the set in order. Reads files only.
+// applies every enabled, visible hack of the set in order. Reads files only. `progress` hears
+// of the reading of the ROM and of every hack applied.
 Result<HackSetOutput> apply_hack_set(const DataPaths& paths, const Rom& rom, uint64_t set_id,
-                                     bool strip_copier_header);
+                                     bool strip_copier_header, const Progress& progress = {});
 
 }  // namespace orvel

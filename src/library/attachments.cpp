@@ -31,60 +31,6 @@ Attachment* find_attachment(Database& db, uint64_t rom_id, uint64_t attachment_i
 // Streams `source` into a temporary file beside `target`, flushes it and renames it over the
 // target, so an existing target is only replaced by a complete copy. Returns the system's
 // reason on failure.
-Result<void> copy_replacing(const fs::path& source, const fs::path& target) {
-  int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (in < 0) return fail(os_error_text(errno));
-  struct stat st {};
-  int bad = 0;
-  if (::fstat(in, &st) != 0)
-    bad = errno;
-  else if (!S_ISREG(st.st_mode))
-    bad = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-  if (bad != 0) {
-    ::close(in);
-    return fail(os_error_text(bad));
-  }
-  fs::path tmp = target;
-  tmp += ".orvel-tmp";
-  int out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (out < 0) {
-    int e = errno;
-    ::close(in);
-    return fail(os_error_text(e));
-  }
-  auto bail = [&](int e) -> Result<void> {
-    ::close(in);
-    ::close(out);
-    ::unlink(tmp.c_str());
-    return fail(os_error_text(e));
-  };
-  std::vector<uint8_t> buf(1 << 20);
-  while (true) {
-    ssize_t n = ::read(in, buf.data(), buf.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return bail(errno);
-    if (n == 0) break;
-    for (ssize_t done = 0; done < n;) {
-      ssize_t w = ::write(out, buf.data() + done, static_cast<size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w < 0) return bail(errno);
-      done += w;
-    }
-  }
-  if (::fsync(out) != 0) return bail(errno);
-  ::close(in);
-  if (::close(out) != 0) {
-    int e = errno;
-    ::unlink(tmp.c_str());
-    return fail(os_error_text(e));
-  }
-  if (::rename(tmp.c_str(), target.c_str()) != 0) {
-    int e = errno;
-    ::unlink(tmp.c_str());
-    return fail(os_error_text(e));
-  }
-  return {};
-}
 
 }  // namespace
 
@@ -138,9 +84,11 @@ bool same_file(const fs::path& a, const fs::path& b) {
   return ca == cb;
 }
 
-Result<void> export_file_copy(const fs::path& source, const fs::path& target) {
+Result<void> export_file_copy(const fs::path& source, const fs::path& target,
+                              const Progress& progress) {
   if (same_file(source, target)) return fail(same_file_text());
-  if (auto c = copy_replacing(source, target); !c)
+  const std::string task = progress ? tr("Datei wird exportiert", "Exporting the file") : "";
+  if (auto c = ops::copy_replacing(source, target, progress, task); !c)
     return fail(fmt(tr("Export fehlgeschlagen: {}", "Export failed: {}"), c.error()));
   return {};
 }

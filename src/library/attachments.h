@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/progress.h"
 #include "core/result.h"
 #include "library/paths.h"
 #include "library/records.h"
@@ -21,9 +22,9 @@ Result<void> delete_attachment(Database& db, const DataPaths& paths, uint64_t ro
                                uint64_t attachment_id);
 
 // Copies `source` over `target` (through a temporary file beside the target); refuses when
-// both name one file.
+// both name one file. `progress` hears of every MiB copied.
 Result<void> export_file_copy(const std::filesystem::path& source,
-                              const std::filesystem::path& target);
+                              const std::filesystem::path& target, const Progress& progress = {});
 // True when both paths exist and name one file: the same device and inode (hard links, case
 // variants on a case-insensitive mount) or the same canonical path.
 bool same_file(const std::filesystem::path& a, const std::filesystem::path& b);

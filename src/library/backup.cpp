@@ -3,10 +3,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "core/fileio.h"
 #include "core/text.h"
@@ -18,8 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string zip_error_text(zip_t* za) { return zip_strerror(za); }
-
 std::optional<std::pair<uint64_t, uint64_t>> file_id(const fs::path& p, bool follow = true) {
   struct stat st {};
   int r = follow ? ::stat(p.c_str(), &st) : ::lstat(p.c_str(), &st);
@@ -27,51 +28,11 @@ std::optional<std::pair<uint64_t, uint64_t>> file_id(const fs::path& p, bool fol
   return std::pair<uint64_t, uint64_t>(st.st_dev, st.st_ino);
 }
 
-// Opens the file the way the archive writer will read it; the system's text on failure. A
-// FIFO or device would block or never end, so only regular files pass.
-Result<void> check_readable(const fs::path& p) {
-  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return fail(os_error_text(errno));
-  struct stat st {};
-  int r = ::fstat(fd, &st);
-  int e = errno;
-  ::close(fd);
-  if (r != 0) return fail(os_error_text(e));
-  if (!S_ISREG(st.st_mode)) return fail(os_error_text(S_ISDIR(st.st_mode) ? EISDIR : EINVAL));
-  return {};
-}
-
 std::string entry_name(const fs::path& root, const fs::path& p) {
   std::string name = utf8_lossy(std::string_view(p.lexically_relative(root).native()));
   for (char& c : name)
     if (c == '\\') c = '/';
   return name;
-}
-
-Result<void> set_entry_options(zip_t* za, zip_int64_t idx, bool folder, const ZipEntryOptions& o) {
-  if (folder) {
-    if (zip_set_file_compression(za, idx, ZIP_CM_STORE, 0) != 0) return fail(zip_error_text(za));
-  } else if (zip_set_file_compression(za, idx, ZIP_CM_DEFLATE, o.level) != 0) {
-    return fail(zip_error_text(za));
-  }
-  uint32_t mode = folder ? o.folder_mode : o.file_mode;
-  if (zip_file_set_external_attributes(za, idx, 0, ZIP_OPSYS_UNIX, mode << 16) != 0 ||
-      zip_file_set_dostime(za, idx, o.dos_time, o.dos_date, 0) != 0)
-    return fail(zip_error_text(za));
-  return {};
-}
-
-// A file entry whose bytes are read from `source` when the archive is closed.
-Result<void> add_file_entry(zip_t* za, const std::string& name, const fs::path& source,
-                            const ZipEntryOptions& o) {
-  zip_source_t* src = zip_source_file(za, source.c_str(), 0, -1);
-  if (!src) return fail(zip_error_text(za));
-  zip_int64_t idx = zip_file_add(za, name.c_str(), src, ZIP_FL_ENC_UTF_8);
-  if (idx < 0) {
-    zip_source_free(src);
-    return fail(zip_error_text(za));
-  }
-  return set_entry_options(za, idx, false, o);
 }
 
 bool skipped(const fs::path& p, const ZipWalk& walk) {
@@ -82,10 +43,40 @@ bool skipped(const fs::path& p, const ZipWalk& walk) {
   return id && walk.skip_files.count(*id);
 }
 
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Reads up to `want` bytes; fewer only at the end of the file. The system's error number.
+std::expected<size_t, int> read_up_to(int fd, uint8_t* out, size_t want) {
+  size_t got = 0;
+  while (got < want) {
+    ssize_t n = ::read(fd, out + got, want - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::unexpected(errno);
+    if (n == 0) break;
+    got += size_t(n);
+  }
+  return got;
+}
+
+// How one listed file came out of the reading.
+enum class Read { Added, Gone, Unreadable };
+
 }  // namespace
 
-Result<void> add_folder_to_zip(zip_t* za, const fs::path& root, const fs::path& folder,
-                               ZipWalk& walk, const ZipEntryOptions& options) {
+Result<void> add_folder_to_zip(std::vector<BackupEntry>& entries, const fs::path& root,
+                               const fs::path& folder, ZipWalk& walk) {
   if (auto id = file_id(folder)) walk.visited_folders.insert(*id);
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
@@ -95,79 +86,164 @@ Result<void> add_folder_to_zip(zip_t* za, const fs::path& root, const fs::path& 
     fs::path p = it->path();
     if (skipped(p, walk)) continue;
     std::string name = entry_name(root, p);
-    std::error_code sec;
-    if (fs::is_directory(fs::status(p, sec))) {
+    struct stat st {};
+    const bool listed = ::stat(p.c_str(), &st) == 0;
+    if (listed && S_ISDIR(st.st_mode)) {
       // A folder link to a folder already added would repeat it, or never end.
-      auto id = file_id(p);
-      if (id && walk.visited_folders.count(*id)) continue;
-      zip_int64_t idx = zip_dir_add(za, (name + "/").c_str(), ZIP_FL_ENC_UTF_8);
-      if (idx < 0) return fail(zip_error_text(za));
-      if (auto r = set_entry_options(za, idx, true, options); !r) return r;
-      if (auto r = add_folder_to_zip(za, root, p, walk, options); !r) return r;
+      if (walk.visited_folders.count({st.st_dev, st.st_ino})) continue;
+      entries.push_back({name + "/", p, true, false, 0});
+      if (auto r = add_folder_to_zip(entries, root, p, walk); !r) return r;
     } else {
-      if (auto r = check_readable(p); !r) return r;
-      if (auto r = add_file_entry(za, name, p, options); !r) return r;
+      entries.push_back({name, p, false, false, listed ? uint64_t(st.st_size) : 0});
     }
   }
   return {};
 }
 
 Result<BackupOutcome> create_backup(const fs::path& data_dir, const fs::path& target,
-                                    const std::vector<Rom>& roms, bool full) {
+                                    const std::vector<Rom>& roms, bool full,
+                                    const Progress& progress) {
+  return create_backup(data_dir, target, roms, full, progress, ZipWriterOptions{});
+}
+
+namespace {
+
+// What the backup's own thread tells the caller's: how far it is, and when it is done. The
+// first report waits until the files are listed; reading starts once it has been made.
+struct Watch {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool listed = false, reported = false, finished = false;
+  std::string item;
+  uint64_t done = 0, total = 0, index = 0, count = 0;
+};
+
+// The linked files a full backup adds: ROM id and link, in list order.
+using LinkedFiles = std::vector<std::pair<uint64_t, std::string>>;
+
+LinkedFiles linked_files(const std::vector<Rom>& roms, bool full) {
+  LinkedFiles out;
+  if (full)
+    for (const Rom& rom : roms)
+      if (rom.link) out.emplace_back(rom.id, *rom.link);
+  return out;
+}
+
+Result<BackupOutcome> run_backup(const fs::path& data_dir, const fs::path& target,
+                                 const LinkedFiles& linked_roms, const ZipWriterOptions& options,
+                                 Watch* watch) {
   // Written beside the target and renamed over it only when complete.
   fs::path temp = target;
   temp += ".tmp";
-  auto create_failed = [](const std::string& why) {
-    return fail(
-        fmt(tr("Backup anlegen fehlgeschlagen: {}", "Creating the backup failed: {}"), why));
-  };
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return create_failed(os_error_text(errno));
-  ::close(fd);
-  int zerr = 0;
-  zip_t* za = zip_open(temp.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &zerr);
-  if (!za) {
-    zip_error_t ze;
-    zip_error_init_with_code(&ze, zerr);
-    std::string why = zip_error_strerror(&ze);
-    zip_error_fini(&ze);
-    ::unlink(temp.c_str());
-    return create_failed(why);
-  }
+  auto made = ZipStreamWriter::create(temp, options);
+  if (!made)
+    return fail(fmt(tr("Backup anlegen fehlgeschlagen: {}", "Creating the backup failed: {}"),
+                    made.error()));
+  std::unique_ptr<ZipStreamWriter> zip = std::move(*made);
   auto abandon = [&](std::string why) {
-    zip_discard(za);
+    zip.reset();
     ::unlink(temp.c_str());
     return fail(std::move(why));
   };
 
-  ZipEntryOptions options;
   ZipWalk walk;
   walk.skip_paths = {target, temp};
   for (const fs::path& p : {target, temp})
     if (auto id = file_id(p)) walk.skip_files.insert(*id);
-  if (auto r = add_folder_to_zip(za, data_dir, data_dir, walk, options); !r)
-    return abandon(r.error());
+  std::vector<BackupEntry> entries;
+  if (auto r = add_folder_to_zip(entries, data_dir, data_dir, walk); !r) return abandon(r.error());
+  for (const auto& [id, link] : linked_roms) {
+    struct stat st {};
+    const fs::path linked{link};
+    uint64_t size = ::stat(linked.c_str(), &st) == 0 ? uint64_t(st.st_size) : 0;
+    entries.push_back({fmt("linked_cache/{}", id), linked, false, true, size});
+  }
+
+  uint64_t total = 0, files = 0;
+  for (const BackupEntry& e : entries)
+    if (!e.folder) {
+      total += e.size;
+      ++files;
+    }
+  uint64_t file_number = 0;
+  const BackupEntry* current = nullptr;
+  auto report = [&] {
+    if (!watch) return;
+    std::lock_guard lock(watch->mutex);
+    // A file that grew since it was listed must not push the figure past the end.
+    watch->done = std::min(zip->data_written(), total);
+    watch->index = file_number;
+    if (current && watch->item != current->name) watch->item = current->name;
+  };
+  if (watch) {
+    zip->set_waiting_hook(report);
+    std::unique_lock lock(watch->mutex);
+    watch->total = total;
+    watch->count = files;
+    watch->listed = true;
+    watch->changed.notify_all();
+    watch->changed.wait(lock, [&] { return watch->reported; });
+  }
 
   BackupOutcome outcome;
-  if (full) {
-    for (const Rom& rom : roms) {
-      if (!rom.link) continue;
-      fs::path linked{*rom.link};
-      if (!check_readable(linked)) {
-        ++outcome.linked_left_out;
-        continue;
-      }
-      if (auto r = add_file_entry(za, fmt("linked_cache/{}", rom.id), linked, options); !r)
-        return abandon(r.error());
-      ++outcome.linked_included;
+  const size_t chunk = std::max<size_t>(options.chunk_size, 1);
+  // One file: opened and read piece by piece into the writer. A file that is gone by now is
+  // left out; one that cannot be read stops the backup with the system's text.
+  auto add_file = [&](const BackupEntry& e) -> Result<Read> {
+    // Non-blocking, so a FIFO that sneaked in cannot hang the open; only regular files pass.
+    Fd fd(::open(e.source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (fd.get() < 0) {
+      const int err = errno;
+      struct stat st {};
+      if (err == ENOENT && ::lstat(e.source.c_str(), &st) != 0) return Read::Gone;
+      if (e.linked) return Read::Unreadable;
+      return fail(os_error_text(err));
     }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+      if (e.linked) return Read::Unreadable;
+      return fail(os_error_text(S_ISDIR(st.st_mode) ? EISDIR : EINVAL));
+    }
+    // The first piece is read before the entry is started, so that an unreadable linked ROM
+    // leaves nothing behind in the archive.
+    std::vector<uint8_t> piece(chunk);
+    auto got = read_up_to(fd.get(), piece.data(), chunk);
+    if (!got) {
+      if (e.linked) return Read::Unreadable;
+      return fail(os_error_text(got.error()));
+    }
+    if (auto w = zip->begin_file(e.name, uint64_t(st.st_size)); !w) return fail(w.error());
+    while (true) {
+      piece.resize(*got);
+      const bool last = *got < chunk;
+      if (auto w = zip->add_data(std::move(piece), last); !w) return fail(w.error());
+      report();
+      if (last) return Read::Added;
+      piece.assign(chunk, 0);
+      got = read_up_to(fd.get(), piece.data(), chunk);
+      // Past the first piece the entry is begun: a failure now stops the backup, linked or not.
+      if (!got) return fail(os_error_text(got.error()));
+    }
+  };
+
+  for (const BackupEntry& e : entries) {
+    if (e.folder) {
+      if (auto w = zip->add_folder(e.name); !w) return abandon(w.error());
+      continue;
+    }
+    current = &e;
+    ++file_number;
+    auto r = add_file(e);
+    if (!r) return abandon(r.error());
+    if (*r == Read::Added && e.linked) ++outcome.linked_included;
+    if (*r != Read::Added && e.linked) ++outcome.linked_left_out;
+    if (*r == Read::Gone && !e.linked) outcome.vanished.push_back(e.name);
   }
 
-  if (zip_close(za) != 0) {
-    std::string why = zip_error_text(za);
-    return abandon(
-        fmt(tr("Backup abschließen fehlgeschlagen: {}", "Finishing the backup failed: {}"), why));
-  }
+  if (auto w = zip->finish(); !w)
+    return abandon(fmt(
+        tr("Backup abschließen fehlgeschlagen: {}", "Finishing the backup failed: {}"), w.error()));
+  zip.reset();
   std::error_code ec;
   fs::rename(temp, target, ec);
   if (ec) {
@@ -178,12 +254,77 @@ Result<BackupOutcome> create_backup(const fs::path& data_dir, const fs::path& ta
   return outcome;
 }
 
+}  // namespace
+
+Result<BackupOutcome> create_backup(const fs::path& data_dir, const fs::path& target,
+                                    const std::vector<Rom>& roms, bool full,
+                                    const Progress& progress, const ZipWriterOptions& options) {
+  if (!progress) return run_backup(data_dir, target, linked_files(roms, full), options, nullptr);
+  // With someone listening the work runs on a thread of its own, so that the reports come on
+  // time whatever the disks do (a write held up by the kernel, the final flush): the caller's
+  // thread reports every 25 ms. The thread works on copies of what it reads.
+  const std::string task = tr("Backup wird erstellt", "Creating the backup");
+  Watch watch;
+  Result<BackupOutcome> result = fail(std::string());
+  std::thread worker(
+      [&watch, &result, data_dir, target, linked = linked_files(roms, full), options] {
+        Result<BackupOutcome> r = run_backup(data_dir, target, linked, options, &watch);
+        std::lock_guard lock(watch.mutex);
+        result = std::move(r);
+        watch.finished = true;
+        watch.listed = true;
+        watch.changed.notify_all();
+      });
+  std::string item;
+  std::unique_lock lock(watch.mutex);
+  watch.changed.wait(lock, [&] { return watch.listed; });
+  bool first = true;
+  while (true) {
+    const bool finished = watch.finished;
+    ProgressStep step{task, {}, watch.done, watch.total, watch.index, watch.count};
+    item = watch.item;
+    lock.unlock();
+    step.item = item;
+    if (finished && result) {
+      step.done = step.total;
+      step.item_index = step.item_count;
+    }
+    if (!finished || result) progress(step);
+    lock.lock();
+    if (first) {
+      first = false;
+      watch.reported = true;
+      watch.changed.notify_all();
+    }
+    if (finished) break;
+    watch.changed.wait_for(lock, std::chrono::milliseconds(25), [&] { return watch.finished; });
+  }
+  lock.unlock();
+  worker.join();
+  return result;
+}
+
 std::string backup_success_text(const BackupOutcome& outcome) {
-  if (outcome.linked_left_out == 0) return tr("Backup erstellt.", "Backup created.");
-  return fmt(tr("Backup erstellt. {} verknüpfte ROM(s) waren nicht lesbar und fehlen im Backup.",
-                "Backup created. {} linked ROM(s) could not be read and are missing from the "
-                "backup."),
-             outcome.linked_left_out);
+  std::string text = outcome.linked_left_out == 0
+                         ? tr("Backup erstellt.", "Backup created.")
+                         : fmt(tr("Backup erstellt. {} verknüpfte ROM(s) waren nicht lesbar und "
+                                  "fehlen im Backup.",
+                                  "Backup created. {} linked ROM(s) could not be read and are "
+                                  "missing from the backup."),
+                               outcome.linked_left_out);
+  if (!outcome.vanished.empty()) {
+    // A long list would not fit the status line; the first few name the case.
+    constexpr size_t SHOWN = 3;
+    std::string names;
+    for (size_t i = 0; i < outcome.vanished.size() && i < SHOWN; ++i)
+      names += (i ? ", " : "") + outcome.vanished[i];
+    if (outcome.vanished.size() > SHOWN)
+      names += fmt(tr(" und {} weitere", " and {} more"), outcome.vanished.size() - SHOWN);
+    text += " " + fmt(tr("Während des Backups verschwunden und nicht enthalten: {}",
+                         "Gone during the backup and not included: {}"),
+                      names);
+  }
+  return text;
 }
 
 }  // namespace orvel

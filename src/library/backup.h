@@ -9,36 +9,38 @@
 #include <utility>
 #include <vector>
 
+#include "core/progress.h"
 #include "core/result.h"
 #include "library/records.h"
-
-struct zip;
+#include "library/zip_writer.h"
 
 namespace orvel {
-
-// How entries are written: file entries Deflate at `level` with Unix mode `file_mode`, folder
-// entries stored with `folder_mode`, every entry dated with the fixed MS-DOS date and time.
-struct ZipEntryOptions {
-  int level = 6;
-  uint32_t file_mode = 0100644;
-  uint32_t folder_mode = 040755;
-  uint16_t dos_date = 0x0021;  // 1980-01-01
-  uint16_t dos_time = 0x0000;  // 00:00:00
-};
 
 struct BackupOutcome {
   size_t linked_included = 0;
   size_t linked_left_out = 0;  // linked ROMs whose files could not be read
+  // Files of the data folder that were listed but gone by the time they were read (a test
+  // copy removed meanwhile, say): nothing is lost by leaving them out. Entry names, in order.
+  std::vector<std::string> vanished;
 };
 
 // Writes the archive beside `target` and renames it over `target` once it is complete, so a
 // failed backup leaves an older archive of that name as it was. Full: adds "linked_cache/{id}"
-// for every linked ROM whose file can be read.
+// for every linked ROM whose file can be read. The files are read one after the other and
+// compressed on every core (see ZipStreamWriter for the memory this takes); `progress` hears
+// of every piece, with the entry being read and the bytes written of all listed.
 Result<BackupOutcome> create_backup(const std::filesystem::path& data_dir,
                                     const std::filesystem::path& target,
-                                    const std::vector<Rom>& roms, bool full);
+                                    const std::vector<Rom>& roms, bool full,
+                                    const Progress& progress = {});
+// As above with other archive writer settings (threads, piece size, where ZIP64 starts).
+Result<BackupOutcome> create_backup(const std::filesystem::path& data_dir,
+                                    const std::filesystem::path& target,
+                                    const std::vector<Rom>& roms, bool full,
+                                    const Progress& progress, const ZipWriterOptions& writer);
 
-// "Backup erstellt." / "Backup created.", naming the linked ROMs that were left out.
+// "Backup erstellt." / "Backup created.", naming the linked ROMs and the files that were left
+// out.
 std::string backup_success_text(const BackupOutcome& outcome);
 
 // What the folder walk leaves out and where it has been: paths to skip (as spelled, or the
@@ -50,11 +52,19 @@ struct ZipWalk {
   std::set<std::pair<uint64_t, uint64_t>> visited_folders;
 };
 
-// Adds the contents of `folder` (below `root`, which names the entries) recursively. Files are
-// checked for reading when added; their bytes are read and compressed when the archive is
-// closed.
-Result<void> add_folder_to_zip(::zip* archive, const std::filesystem::path& root,
-                               const std::filesystem::path& folder, ZipWalk& walk,
-                               const ZipEntryOptions& options);
+// One entry the archive will hold, in archive order.
+struct BackupEntry {
+  std::string name;  // '/'-separated, folders ending in '/'
+  std::filesystem::path source;
+  bool folder = false;
+  bool linked = false;  // a linked ROM: left out silently when it cannot be read
+  uint64_t size = 0;    // as listed, for the progress figures
+};
+
+// Lists the contents of `folder` (below `root`, which names the entries) recursively into
+// `entries`: each folder's entry right before its contents. Files are read only when the
+// archive is written. The system's text when a folder cannot be listed.
+Result<void> add_folder_to_zip(std::vector<BackupEntry>& entries, const std::filesystem::path& root,
+                               const std::filesystem::path& folder, ZipWalk& walk);
 
 }  // namespace orvel

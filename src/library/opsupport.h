@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/progress.h"
 #include "core/result.h"
 #include "library/records.h"
 
@@ -20,11 +21,22 @@ namespace orvel::ops {
 // refused without opening them (a FIFO would block the read). The error is the operating
 // system's text.
 Result<std::vector<uint8_t>> read_source(const std::filesystem::path& path);
+// As above, telling `progress` of every MiB read under `task`.
+Result<std::vector<uint8_t>> read_source(const std::filesystem::path& path,
+                                         const Progress& progress, std::string_view task);
 
 // Writes a stored copy through a temporary file beside it, so the file of that name is
 // either the old one or the new one. The error is the operating system's text.
 Result<void> write_stored(const std::filesystem::path& dir, std::string_view name,
-                          std::span<const uint8_t> bytes);
+                          std::span<const uint8_t> bytes, const Progress& progress = {},
+                          std::string_view task = {});
+
+// Copies `source` over `target` through a temporary file beside it (flushed, then renamed),
+// a MiB at a time, telling `progress` after each under `task`. Only regular files are copied.
+// The error is the operating system's text.
+Result<void> copy_replacing(const std::filesystem::path& source,
+                            const std::filesystem::path& target, const Progress& progress = {},
+                            std::string_view task = {});
 
 // Removes a stored file; failures and names that are not one plain file name are ignored.
 void remove_stored(const std::filesystem::path& dir, std::string_view name);

@@ -85,7 +85,7 @@ bool valid_windows_part(std::string_view part) {
 // Reads the whole entry into `out` (when given) or a sink, up to `limit` bytes; the reader
 // verifies the checksum when it reaches the end. The reader's error text on failure.
 Result<void> read_entry(zip_t* za, uint64_t index, uint64_t limit, std::vector<uint8_t>* out,
-                        int fd_out) {
+                        int fd_out, const std::function<void(uint64_t)>& on_bytes = {}) {
   zip_file_t* f = zip_fopen_index(za, index, 0);
   if (!f) return fail(zip_error_strerror(zip_get_error(za)));
   std::vector<uint8_t> block(BLOCK);
@@ -99,6 +99,8 @@ Result<void> read_entry(zip_t* za, uint64_t index, uint64_t limit, std::vector<u
     }
     if (n == 0) break;
     total += static_cast<uint64_t>(n);
+    // Every MiB, so that a large entry is seen to move.
+    if (on_bytes && total % (uint64_t{1} << 20) < static_cast<uint64_t>(n)) on_bytes(total);
     if (total > limit) {
       zip_fclose(f);
       return fail(tr("db.json ist größer als 256 MiB", "db.json is larger than 256 MiB"));
@@ -139,7 +141,8 @@ bool is_folder_entry(std::string_view raw) {
 }
 
 Result<void> write_staged(const fs::path& target, zip_t* za, uint64_t index,
-                          const std::vector<uint8_t>* bytes) {
+                          const std::vector<uint8_t>* bytes,
+                          const std::function<void(uint64_t)>& on_bytes) {
   std::error_code ec;
   fs::create_directories(target.parent_path(), ec);
   int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
@@ -156,7 +159,7 @@ Result<void> write_staged(const fs::path& target, zip_t* za, uint64_t index,
       done += static_cast<size_t>(w);
     }
   } else {
-    r = read_entry(za, index, UINT64_MAX, nullptr, fd);
+    r = read_entry(za, index, UINT64_MAX, nullptr, fd, on_bytes);
   }
   if (::close(fd) != 0 && r) r = fail(os_error_text(errno));
   return r;
@@ -243,8 +246,41 @@ std::optional<uint64_t> linked_cache_id(const std::vector<std::string>& parts) {
 
 Result<void> extract_backup(zip_t* za, const fs::path& scratch, const DataPaths& paths,
                             uint64_t db_index, const std::vector<uint8_t>& db_bytes,
-                            const std::function<Result<void>()>& before_move) {
+                            const std::function<Result<void>()>& before_move,
+                            const Progress& progress) {
   const zip_int64_t count = zip_get_num_entries(za, 0);
+  // The progress figures: the entries' sizes as the archive states them (shown only, never
+  // used to reserve anything).
+  const std::string task = progress ? tr("Backup wird eingespielt", "Restoring the backup") : "";
+  uint64_t total = 0, done = 0;
+  if (progress)
+    for (zip_int64_t i = 0; i < count; ++i) {
+      zip_stat_t st;
+      if (zip_stat_index(za, static_cast<uint64_t>(i), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
+        total += st.size;
+    }
+  std::string item;
+  uint64_t entry_number = 0;
+  std::function<void(uint64_t)> on_bytes;
+  if (progress)
+    on_bytes = [&](uint64_t within) {
+      progress({task, item, std::min(done + within, total), total, entry_number,
+                static_cast<uint64_t>(count)});
+    };
+  // Before an entry is written: names it and counts what the one before it held.
+  uint64_t current_size = 0;
+  auto entering = [&](zip_int64_t i, std::string_view name) {
+    if (!progress) return;
+    done += current_size;
+    zip_stat_t st;
+    current_size =
+        zip_stat_index(za, static_cast<uint64_t>(i), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE)
+            ? st.size
+            : 0;
+    entry_number = static_cast<uint64_t>(i) + 1;
+    item = std::string(name);
+    on_bytes(0);
+  };
   const fs::path stage_data = scratch / "daten";
   const fs::path stage_linked = scratch / "linked_cache";
   // The scratch folder's own place in the data folder is never restored into.
@@ -269,7 +305,9 @@ Result<void> extract_backup(zip_t* za, const fs::path& scratch, const DataPaths&
       auto id = linked_cache_id(*parts);
       if (!id) continue;
       fs::path target = stage_linked / std::to_string(*id);
-      if (auto r = write_staged(target, za, static_cast<uint64_t>(i), nullptr); !r) return r;
+      entering(i, name);
+      if (auto r = write_staged(target, za, static_cast<uint64_t>(i), nullptr, on_bytes); !r)
+        return r;
       linked[*id] = target;
       continue;
     }
@@ -283,7 +321,9 @@ Result<void> extract_backup(zip_t* za, const fs::path& scratch, const DataPaths&
                       rel.string()));
     fs::path target = stage_data / std::to_string(staged.size());
     bool is_db = static_cast<uint64_t>(i) == db_index;
-    if (auto r = write_staged(target, za, static_cast<uint64_t>(i), is_db ? &db_bytes : nullptr);
+    entering(i, name);
+    if (auto r = write_staged(target, za, static_cast<uint64_t>(i), is_db ? &db_bytes : nullptr,
+                              on_bytes);
         !r)
       return r;
     staged.push_back({*parts, false, target});
@@ -337,10 +377,12 @@ Result<void> extract_backup(zip_t* za, const fs::path& scratch, const DataPaths&
   }
   if (changed)
     if (auto r = save_database(paths.db_json, db); !r) return r;
+  report_progress(progress, {task, {}, total, total, entry_number, static_cast<uint64_t>(count)});
   return {};
 }
 
-Result<void> restore_backup(const DataPaths& paths, const fs::path& archive) {
+Result<void> restore_backup(const DataPaths& paths, const fs::path& archive,
+                            const Progress& progress) {
   // 1. The file itself.
   int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return fail(not_readable(os_error_text(errno)));
@@ -404,7 +446,8 @@ Result<void> restore_backup(const DataPaths& paths, const fs::path& archive) {
                       w.error()));
     return {};
   };
-  Result<void> r = extract_backup(za, scratch, paths, *db_index, db_bytes, keep_safety_copy);
+  Result<void> r =
+      extract_backup(za, scratch, paths, *db_index, db_bytes, keep_safety_copy, progress);
   drop_scratch();
   if (!r) return fail(restoring_failed(r.error()));
   return {};

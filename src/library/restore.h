@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/progress.h"
 #include "core/result.h"
 #include "library/paths.h"
 
@@ -27,7 +28,9 @@ inline constexpr std::string_view RESTORE_SAFETY_COPY = "db.vor-wiederherstellun
 // every entry can be read with a correct checksum), keeps a copy of the current db.json,
 // then brings the archive's files in and turns linked ROMs whose files are gone into stored
 // copies from the archive's "linked_cache" entries.
-Result<void> restore_backup(const DataPaths& paths, const std::filesystem::path& archive);
+// `progress` hears of the checking and the extraction, entry by entry.
+Result<void> restore_backup(const DataPaths& paths, const std::filesystem::path& archive,
+                            const Progress& progress = {});
 
 // The extraction itself on an opened archive: every entry is written below `scratch` first
 // (checksums verified), then moved into the data folder; then the linked ROMs are brought in.
@@ -36,7 +39,8 @@ Result<void> restore_backup(const DataPaths& paths, const std::filesystem::path&
 Result<void> extract_backup(::zip* archive, const std::filesystem::path& scratch,
                             const DataPaths& paths, uint64_t db_index,
                             const std::vector<uint8_t>& db_bytes,
-                            const std::function<Result<void>()>& before_move);
+                            const std::function<Result<void>()>& before_move,
+                            const Progress& progress = {});
 
 // The parts of an entry name as a relative path that stays inside the folder it is extracted
 // to and that Windows can store; nothing when the name has no such form.

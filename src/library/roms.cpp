@@ -21,8 +21,9 @@ namespace orvel {
 namespace {
 
 // Reads, recognises and analyses one file and appends its entry; does not save.
-Result<uint64_t> link_unsaved(Database& db, System fallback, const fs::path& file) {
-  auto bytes = ops::read_source(file);
+Result<uint64_t> link_unsaved(Database& db, System fallback, const fs::path& file,
+                              const Progress& progress) {
+  auto bytes = ops::read_source(file, progress, tr("ROM wird verknüpft", "Linking the ROM"));
   if (!bytes) return fail(ops::text_not_readable(bytes.error()));
   System system = detect_system(file.native(), *bytes, fallback);
   std::vector<uint8_t> image = std::move(*bytes);
@@ -96,8 +97,8 @@ uint32_t raw_crc32_of(System system, std::span<const uint8_t> image, const RomIn
 }
 
 Result<uint64_t> link_rom_file(Database& db, const fs::path& db_json, System fallback,
-                               const fs::path& file) {
-  auto id = link_unsaved(db, fallback, file);
+                               const fs::path& file, const Progress& progress) {
+  auto id = link_unsaved(db, fallback, file, progress);
   if (!id) return id;
   if (auto s = save_database(db_json, db); !s) return fail(s.error());
   return id;
@@ -121,12 +122,13 @@ void collect_rom_files(const fs::path& folder, int depth, std::vector<fs::path>&
 }
 
 LinkCounts link_rom_folder(Database& db, const fs::path& db_json, System fallback,
-                           const fs::path& folder) {
+                           const fs::path& folder, const Progress& progress) {
   std::vector<fs::path> files;
   collect_rom_files(folder, 0, files);
   LinkCounts counts;
-  for (const fs::path& p : files) {
-    if (link_unsaved(db, fallback, p))
+  for (size_t i = 0; i < files.size(); ++i) {
+    const fs::path& p = files[i];
+    if (link_unsaved(db, fallback, p, progress_part(progress, i + 1, files.size(), true)))
       ++counts.linked;
     else
       ++counts.failed;
@@ -168,18 +170,24 @@ Result<void> set_rom_link(Database& db, const fs::path& db_json, uint64_t rom_id
   return save_database(db_json, db);
 }
 
-Result<void> copy_linked_rom_into_database(Database& db, const DataPaths& paths, uint64_t rom_id) {
+Result<void> copy_linked_rom_into_database(Database& db, const DataPaths& paths, uint64_t rom_id,
+                                           const Progress& progress) {
   Rom* rom = find_rom(db, rom_id);
   if (!rom) return fail(ops::text_rom_not_found());
   if (!rom->link) return {};
   const fs::path link = *rom->link;
-  auto bytes = ops::read_source(link);
+  const std::string task =
+      progress ? tr("ROM wird in die Datenbank kopiert", "Copying the ROM into the database") : "";
+  // Reading fills the first half of the bar, writing the second.
+  auto bytes = ops::read_source(link, progress_part(progress, 1, 2, false), task);
   if (!bytes)
     return fail(fmt(tr("Verknüpfte Datei nicht lesbar: {}", "Linked file not readable: {}"),
                     bytes.error()));
   std::string name = fmt("{}__{}.{}", rom->id, sanitize_file_name(rom->name),
                          storage_extension(link, rom->system));
-  if (auto w = ops::write_stored(paths.roms_dir, name, *bytes); !w)
+  if (auto w = ops::write_stored(paths.roms_dir, name, *bytes, progress_part(progress, 2, 2, false),
+                                 task);
+      !w)
     return fail(ops::text_copy_failed(w.error()));
   rom->file = std::move(name);
   rom->link.reset();

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/progress.h"
 #include "core/result.h"
 #include "core/rominfo.h"
 #include "core/system.h"
@@ -37,17 +38,18 @@ Rom& add_rom_record(Database& db, uint64_t rom_id, uint64_t set_id, System syste
 uint32_t raw_crc32_of(System system, std::span<const uint8_t> image, const RomInfo& info);
 
 // Links the file as a new entry (its system detected, `fallback` when nothing is
-// recognised); saves. Returns the new ROM id.
+// recognised); saves. Returns the new ROM id. `progress` hears of the reading.
 Result<uint64_t> link_rom_file(Database& db, const std::filesystem::path& db_json, System fallback,
-                               const std::filesystem::path& file);
+                               const std::filesystem::path& file, const Progress& progress = {});
 
 struct LinkCounts {
   uint64_t linked = 0;
   uint64_t failed = 0;
 };
 // Links every ROM file of the folder and of its folders down to eight levels below it.
+// `progress` hears of every file read, as "n of m".
 LinkCounts link_rom_folder(Database& db, const std::filesystem::path& db_json, System fallback,
-                           const std::filesystem::path& folder);
+                           const std::filesystem::path& folder, const Progress& progress = {});
 // Appends the paths with a ROM extension, a subfolder's files before its parent's later entries.
 void collect_rom_files(const std::filesystem::path& folder, int depth,
                        std::vector<std::filesystem::path>& out);
@@ -58,7 +60,9 @@ Result<void> delete_rom(Database& db, const DataPaths& paths, uint64_t rom_id);
 Result<void> set_rom_link(Database& db, const std::filesystem::path& db_json, uint64_t rom_id,
                           const std::filesystem::path& file);
 // Turns a linked entry into a stored one by copying the linked file into the roms folder.
-Result<void> copy_linked_rom_into_database(Database& db, const DataPaths& paths, uint64_t rom_id);
+// `progress` hears of the reading and the writing.
+Result<void> copy_linked_rom_into_database(Database& db, const DataPaths& paths, uint64_t rom_id,
+                                           const Progress& progress = {});
 // Whether the entry's file (linked or stored) exists and is not a folder; one metadata query.
 bool rom_file_present(const std::filesystem::path& roms_dir, const Rom& rom);
 

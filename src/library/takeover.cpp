@@ -1,5 +1,7 @@
 #include "library/takeover.h"
 
+#include <algorithm>
+#include <string>
 #include <system_error>
 
 #include "core/fileio.h"
@@ -32,8 +34,44 @@ bool lies_within(const fs::path& inner, const fs::path& outer) {
 
 }  // namespace
 
-Result<void> copy_dir_recursive(const fs::path& source, const fs::path& target,
-                                const fs::path& skip) {
+namespace {
+
+// What a reported copy has to tell: the bytes and files of the whole tree and how far it is.
+struct CopyTally {
+  const Progress& progress;
+  std::string task;
+  fs::path root;  // names the items
+  uint64_t bytes = 0, files = 0;
+  uint64_t bytes_done = 0, files_done = 0;
+  std::string item{};
+
+  void report(uint64_t within_file) const {
+    progress({task, item, std::min(bytes_done + within_file, bytes), bytes, files_done, files});
+  }
+};
+
+// The files and bytes the copy will take, by the copy's own rules.
+void count_tree(const fs::path& source, const fs::path& skip, CopyTally& tally) {
+  std::error_code ec;
+  fs::directory_iterator it(source, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const fs::path& p = it->path();
+    if (p == skip) continue;
+    auto st = it->symlink_status(ec);
+    if (ec || fs::is_symlink(st)) continue;
+    if (fs::is_directory(st)) {
+      count_tree(p, skip, tally);
+    } else {
+      ++tally.files;
+      std::error_code sec;
+      auto size = it->file_size(sec);
+      if (!sec) tally.bytes += size;
+    }
+  }
+}
+
+Result<void> copy_tree(const fs::path& source, const fs::path& target, const fs::path& skip,
+                       CopyTally* tally) {
   std::error_code ec;
   fs::create_directories(target, ec);
   if (ec) return fail(ec.message());
@@ -49,17 +87,51 @@ Result<void> copy_dir_recursive(const fs::path& source, const fs::path& target,
     if (fs::is_symlink(st)) continue;
     fs::path to = target / p.filename();
     if (fs::is_directory(st)) {
-      if (auto r = copy_dir_recursive(p, to, skip); !r) return r;
+      if (auto r = copy_tree(p, to, skip, tally); !r) return r;
+      continue;
+    }
+    if (!tally) {
+      fs::copy_file(p, to, fs::copy_options::overwrite_existing, ec);
+      if (ec) return fail(ec.message());
+      continue;
+    }
+    ++tally->files_done;
+    tally->item = ops::path_text(p.lexically_relative(tally->root));
+    tally->report(0);
+    std::error_code sec;
+    const uint64_t size = it->file_size(sec);
+    // A large file is copied a MiB at a time, so that its copying is seen to move.
+    if (!sec && size >= (uint64_t{4} << 20)) {
+      Progress within = [&](const ProgressStep& s) { tally->report(s.done); };
+      if (auto r = ops::copy_replacing(p, to, within, tally->task); !r) return r;
     } else {
       fs::copy_file(p, to, fs::copy_options::overwrite_existing, ec);
       if (ec) return fail(ec.message());
     }
+    tally->bytes_done += sec ? 0 : size;
   }
   return {};
 }
 
+}  // namespace
+
+Result<void> copy_dir_recursive(const fs::path& source, const fs::path& target,
+                                const fs::path& skip, const Progress& progress) {
+  if (!progress) return copy_tree(source, target, skip, nullptr);
+  CopyTally tally{progress, tr("Alter Ordner wird übernommen", "Taking over the old folder"),
+                  source};
+  count_tree(source, skip, tally);
+  auto r = copy_tree(source, target, skip, &tally);
+  if (r) {
+    tally.bytes_done = tally.bytes;
+    tally.report(0);
+  }
+  return r;
+}
+
 Result<uint64_t> import_legacy_folder(size_t rom_count, size_t emulator_count,
-                                      const DataPaths& paths, const fs::path& chosen) {
+                                      const DataPaths& paths, const fs::path& chosen,
+                                      const Progress& progress) {
   if (rom_count > 0 || emulator_count > 0)
     return fail(
         tr("Die Übernahme geht nur in eine leere Bibliothek. Nutze sonst „Backup "
@@ -95,7 +167,7 @@ Result<uint64_t> import_legacy_folder(size_t rom_count, size_t emulator_count,
                    "The old database is damaged – nothing was imported."));
   Database db = std::move(*parsed);
 
-  if (auto r = copy_dir_recursive(old_dir, paths.data_dir, old_dir / "tmp"); !r)
+  if (auto r = copy_dir_recursive(old_dir, paths.data_dir, old_dir / "tmp", progress); !r)
     return fail(fmt(tr("Kopieren fehlgeschlagen: {}", "Copying failed: {}"), r.error()));
 
   std::error_code ec;

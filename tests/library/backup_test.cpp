@@ -220,3 +220,155 @@ TEST(Backup, InfoZipTestsTheArchiveClean) {
 
 }  // namespace
 }  // namespace orvel
+
+namespace orvel {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool info_zip_tests_clean(const fs::path& archive) {
+  auto child = start_process("/usr/bin/unzip", {"-tqq", archive.string()}, std::nullopt);
+  return child && child->wait() == 0;
+}
+
+// Half text-like, half random, so both the matching and the stored-block paths are taken.
+std::string mixed_bytes(size_t size, uint64_t seed) {
+  std::string out(size, '\0');
+  uint64_t x = seed * 0x9E3779B97F4A7C15ull + 1;
+  const std::string words = "Super Game (USA) [!] hack patch level world ";
+  for (size_t i = 0; i < size; ++i) {
+    if ((i / 4096) % 2 == 0) {
+      out[i] = words[(i * 7 + (i / 4096)) % words.size()];
+    } else {
+      x ^= x << 13;
+      x ^= x >> 7;
+      x ^= x << 17;
+      out[i] = char(x);
+    }
+  }
+  return out;
+}
+
+TEST(Backup, ProgressOfALargeFolderIsMonotoneNamesTheFilesAndReachesTheEnd) {
+  test::TempDir dir("backup");
+  DataPaths p = make_library(dir / "RomDatenbank");
+  const size_t MiB = size_t{1} << 20;
+  std::vector<std::string> big;
+  for (int i = 0; i < 5; ++i) {
+    big.push_back(fmt("roms/{}__Disc {}.bin", 20 + i, i));
+    test::write_text(p.data_dir / big.back(), mixed_bytes(60 * MiB + size_t(i) * 777, uint64_t(i)));
+  }
+  struct Seen {
+    uint64_t done, total, index, count;
+    std::string item;
+  };
+  std::vector<Seen> seen;
+  // Two threads, so that each large file takes long enough to be seen in the reports that
+  // come every 25 ms.
+  ZipWriterOptions two_threads;
+  two_threads.threads = 2;
+  auto r = create_backup(
+      p.data_dir, dir / "big.zip", {}, false,
+      [&](const ProgressStep& s) {
+        EXPECT_FALSE(s.task.empty());
+        seen.push_back({s.done, s.total, s.item_index, s.item_count, std::string(s.item)});
+      },
+      two_threads);
+  ASSERT_TRUE(r) << r.error();
+  ASSERT_GT(seen.size(), 10u);
+  EXPECT_EQ(seen.front().done, 0u);  // the first report comes before anything is read
+  const uint64_t total = seen.front().total;
+  EXPECT_GE(total, 300 * MiB);
+  for (size_t i = 1; i < seen.size(); ++i) {
+    EXPECT_GE(seen[i].done, seen[i - 1].done) << i;
+    EXPECT_GE(seen[i].index, seen[i - 1].index) << i;
+    EXPECT_EQ(seen[i].total, total);
+    EXPECT_LE(seen[i].done, total);
+  }
+  EXPECT_EQ(seen.back().done, total);
+  EXPECT_EQ(seen.back().index, seen.back().count);
+  EXPECT_EQ(seen.back().count, 9u);  // db.json, a ROM, a cover, an icon and the five discs
+  for (const std::string& name : big)
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&](auto& s) { return s.item == name; }))
+        << name;
+  if (fs::exists("/usr/bin/unzip")) {
+    EXPECT_TRUE(info_zip_tests_clean(dir / "big.zip"));
+  }
+  EXPECT_EQ(entry_data(dir / "big.zip", big[3]), mixed_bytes(60 * MiB + 3 * 777, 3));
+}
+
+// Pieces of a few bytes to a few KiB, one to several threads, with and without ZIP64 records
+// from the first byte on: the archive reads back the same everywhere.
+TEST(Backup, PiecesThreadsAndZip64RecordsGiveAnOrdinaryArchive) {
+  struct Case {
+    unsigned threads;
+    size_t chunk;
+    uint64_t zip64_limit;
+  };
+  for (const Case& c :
+       {Case{1, 4096, 0xFFFFFFFF}, Case{4, 1000, 0xFFFFFFFF}, Case{3, 65536, 0}, Case{8, 7, 0}}) {
+    SCOPED_TRACE(fmt("threads {} chunk {} zip64 from {}", c.threads, c.chunk, c.zip64_limit));
+    test::TempDir dir("backup");
+    DataPaths p = make_library(dir / "RomDatenbank");
+    const std::string big = mixed_bytes(300000, 7), exact(4096, 'x');
+    test::write_text(p.roms_dir / "30__Big.bin", big);
+    test::write_text(p.saves_dir / "31__Exact.srm", exact);  // a whole number of pieces
+    test::write_text(p.saves_dir / "32__Empty.srm", "");
+    test::write_text(p.attachments_dir / "33__Ünïcode.txt", "text");
+    ZipWriterOptions o;
+    o.threads = c.threads;
+    o.chunk_size = c.chunk;
+    o.zip64_limit = c.zip64_limit;
+    fs::path target = dir / "b.zip";
+    auto r = create_backup(p.data_dir, target, {}, false, {}, o);
+    ASSERT_TRUE(r) << r.error();
+    if (fs::exists("/usr/bin/unzip")) {
+      EXPECT_TRUE(info_zip_tests_clean(target));
+    }
+    EXPECT_EQ(entry_data(target, "roms/30__Big.bin"), big);
+    EXPECT_EQ(entry_data(target, "saves/31__Exact.srm"), exact);
+    EXPECT_EQ(entry_data(target, "saves/32__Empty.srm"), "");
+    EXPECT_EQ(entry_data(target, "attachments/33__Ünïcode.txt"), "text");
+    EXPECT_EQ(entry_data(target, "db.json"), "{}");
+  }
+}
+
+TEST(Backup, AFileGoneBeforeItIsReadIsLeftOutAndNamed) {
+  lang_english = true;
+  test::TempDir dir("backup");
+  DataPaths p = make_library(dir / "RomDatenbank");
+  const fs::path test_copy = p.tmp_dir / "Super Game__test1.sfc";
+  test::write_text(test_copy, "temporary copy");
+  Rom linked;
+  linked.id = 12;
+  linked.link = (dir / "outside.sfc").string();
+  test::write_text(dir / "outside.sfc", "linked");
+  fs::path target = dir / "b.zip";
+  bool removed = false;
+  // The files are listed before the first report and read only after it.
+  auto r = create_backup(p.data_dir, target, {linked}, true, [&](const ProgressStep&) {
+    if (removed) return;
+    removed = true;
+    fs::remove(test_copy);
+    fs::remove(dir / "outside.sfc");
+  });
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->vanished, std::vector<std::string>{"tmp/Super Game__test1.sfc"});
+  EXPECT_EQ(r->linked_left_out, 1u);  // a linked ROM stays counted, not named
+  auto n = names(test::read_central_directory(bytes_of(target)));
+  EXPECT_EQ(std::find(n.begin(), n.end(), "tmp/Super Game__test1.sfc"), n.end());
+  EXPECT_NE(std::find(n.begin(), n.end(), "tmp/"), n.end());
+  EXPECT_EQ(entry_data(target, "roms/12__Super Game.sfc"), std::string(5000, 'R'));
+  EXPECT_FALSE(fs::exists(dir / "b.zip.tmp"));
+  EXPECT_EQ(backup_success_text(*r),
+            "Backup created. 1 linked ROM(s) could not be read and are missing from the backup. "
+            "Gone during the backup and not included: tmp/Super Game__test1.sfc");
+  BackupOutcome many;
+  many.vanished = {"a", "b", "c", "d", "e"};
+  EXPECT_EQ(backup_success_text(many),
+            "Backup created. Gone during the backup and not included: a, b, c and 2 more");
+  lang_english = false;
+}
+
+}  // namespace
+}  // namespace orvel

@@ -317,3 +317,28 @@ TEST(RestoreNames, SafeNamesAndLinkedCacheIds) {
 
 }  // namespace
 }  // namespace orvel
+
+namespace orvel {
+namespace {
+
+TEST_F(Restore, ProgressNamesTheEntriesAndEndsAtTheirTotal) {
+  put_data("roms/2__Big.bin", std::string(3 << 20, 'b'));
+  fs::path zip = backup();
+  std::vector<ProgressStep> steps;
+  std::vector<std::string> items;
+  ASSERT_TRUE(restore_backup(paths_, zip, [&](const ProgressStep& s) {
+    steps.push_back(s);
+    items.emplace_back(s.item);
+  }));
+  ASSERT_GT(steps.size(), 3u);  // the large entry reports within itself
+  for (size_t i = 1; i < steps.size(); ++i) {
+    EXPECT_GE(steps[i].done, steps[i - 1].done) << i;
+    EXPECT_EQ(steps[i].total, steps[0].total);
+  }
+  EXPECT_EQ(steps.back().done, steps.back().total);
+  EXPECT_GE(steps.back().total, uint64_t{3} << 20);
+  EXPECT_NE(std::find(items.begin(), items.end(), "roms/2__Big.bin"), items.end());
+}
+
+}  // namespace
+}  // namespace orvel

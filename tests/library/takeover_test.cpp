@@ -149,3 +149,36 @@ TEST_F(Takeover, CopyLeavesOutLinksAndTheSkippedFolder) {
 
 }  // namespace
 }  // namespace orvel
+
+namespace orvel {
+namespace {
+
+// With someone listening, the copy takes its reporting path (large files a MiB at a time) and
+// must come out the same.
+TEST_F(Takeover, ReportedCopyCountsWhatItCopiesAndEndsAtTheTotal) {
+  fs::path from = root_ / "from";
+  const std::string big(5 << 20, 'B');
+  test::write_text(from / "roms" / "1__Big.bin", big);
+  test::write_text(from / "a.txt", "a");
+  test::write_text(from / "skip" / "c.txt", "c");
+  fs::create_symlink(from / "a.txt", from / "file-link");
+  std::vector<ProgressStep> steps;
+  std::vector<std::string> items;
+  ASSERT_TRUE(copy_dir_recursive(from, root_ / "to", from / "skip", [&](const ProgressStep& s) {
+    steps.push_back(s);
+    items.emplace_back(s.item);
+  }));
+  EXPECT_EQ(read_text(root_ / "to/roms/1__Big.bin"), big);
+  EXPECT_EQ(read_text(root_ / "to/a.txt"), "a");
+  EXPECT_FALSE(fs::exists(root_ / "to/skip"));
+  EXPECT_FALSE(fs::exists(root_ / "to/file-link"));
+  ASSERT_GT(steps.size(), 5u);
+  for (size_t i = 1; i < steps.size(); ++i) EXPECT_GE(steps[i].done, steps[i - 1].done) << i;
+  EXPECT_EQ(steps.back().total, big.size() + 1);
+  EXPECT_EQ(steps.back().done, steps.back().total);
+  EXPECT_EQ(steps.back().item_count, 2u);
+  EXPECT_NE(std::find(items.begin(), items.end(), "roms/1__Big.bin"), items.end());
+}
+
+}  // namespace
+}  // namespace orvel

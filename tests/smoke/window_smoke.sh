@@ -632,4 +632,77 @@ for variant in de-dark-covers en-light-covers; do
     echo "ok $variant: $auto_shot ($teal px of the cover), $list_shot, $preview_shot ($blue px)"
   fi
 done
+# --- Mid-backup: a slim backup of a library with a large ROM, started from the data-folder
+# menu (a stand-in for the save dialog answers with the target), is shot while it runs: the
+# status bar must show the progress bar. Closing the window meanwhile must wait for the backup,
+# which then ends as an archive that Info-ZIP tests clean.
+backup_run() {
+  local run="$work/backup" lang=de theme=dark
+  mkdir -p "$run/bin" "$run/RomDatenbank/roms"
+  cp "$program" "$run/orvel"
+  cp "$here/library-db.json" "$run/RomDatenbank/db.json"
+  head -c 400M /dev/urandom | base64 -w 76 >"$run/RomDatenbank/roms/1__Axelay.sfc"
+  printf '#!/bin/sh\necho "%s"\n' "$run/backup.zip" >"$run/bin/zenity"
+  printf '#!/bin/sh\nexit 0\n' >"$run/bin/xdg-open"
+  chmod +x "$run/bin/zenity" "$run/bin/xdg-open"
+  (cd "$run" && PATH="$run/bin:$PATH" exec ./orvel --lang "$lang" --theme "$theme") \
+    >"$run/out.log" 2>&1 &
+  app_pid=$!
+  local window=""
+  for _ in $(seq 150); do
+    window=$(xdotool search --onlyvisible --name '^Orvel$' 2>/dev/null | head -n1 || true)
+    [ -n "$window" ] && break
+    sleep 0.1
+  done
+  if [ -z "$window" ]; then
+    echo "FAIL backup: the window never came up"
+    status=1
+    return
+  fi
+  sleep 1
+  # "Datenbank" in the top bar, then "Schlank (nur Verweise) …" in its menu.
+  xdotool mousemove --window "$window" 852 71 click 1
+  sleep 0.7
+  xdotool mousemove --window "$window" 900 210 click 1
+  local shot="$shots/backup-$lang-$theme.png" bar=0
+  for _ in $(seq 40); do
+    sleep 0.2
+    import -window "$window" "$run/now.png" 2>/dev/null || break
+    bar=$(convert "$run/now.png" -gravity south -crop "x$((30))+0+0" +repage -fuzz 4% \
+      -fill black +opaque "#8CBB73" -fill white -opaque "#8CBB73" -format '%[fx:mean*w*h]' info:)
+    if awk -v n="$bar" 'BEGIN { exit !(n > 200) }'; then
+      cp "$run/now.png" "$shot"
+      break
+    fi
+  done
+  python3 "$here/close_window.py" "$window"
+  sleep 0.3
+  local waited=no
+  kill -0 "$app_pid" 2>/dev/null && waited=yes
+  for _ in $(seq 300); do
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.2
+  done
+  if kill -0 "$app_pid" 2>/dev/null; then
+    echo "FAIL backup: the program did not end after the backup"
+    status=1
+  elif [ ! -f "$shot" ]; then
+    echo "FAIL backup: no progress bar in the status bar while the backup ran ($bar px)"
+    status=1
+  elif [ "$waited" != yes ]; then
+    echo "FAIL backup: closing the window did not wait for the backup"
+    status=1
+  elif ! unzip -tqq "$run/backup.zip" >/dev/null; then
+    echo "FAIL backup: the archive does not test clean"
+    status=1
+  else
+    echo "ok backup: $shot (progress bar $bar px; closing waited; archive tests clean)"
+  fi
+  wait "$app_pid" 2>/dev/null || true
+  app_pid=""
+  rm -rf "$run"
+}
+xprop -root -remove RESOURCE_MANAGER
+backup_run
+# --- end of the mid-backup run
 exit $status

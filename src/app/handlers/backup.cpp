@@ -2,6 +2,7 @@
 #include "app/handlers/dats.h"
 #include "app/handlers/dispatch.h"
 #include "app/handlers/library_handlers.h"
+#include "app/handlers/progress.h"
 #include "core/text.h"
 #include "library/backup.h"
 #include "library/restore.h"
@@ -30,7 +31,10 @@ void handle(App& app, const Action::CreateBackup& a, DispatchContext& ctx) {
   request.proposed_name = std::move(proposed);
   auto target = choose_path(ctx, request);
   if (!target) return;
-  auto r = create_backup(app.paths.data_dir, *target, app.db.roms, a.full);
+  auto r = [&] {
+    BusyWork busy;
+    return create_backup(app.paths.data_dir, *target, app.db.roms, a.full, busy.progress());
+  }();
   if (!r) {
     set_status(app, fmt(tr("Backup fehlgeschlagen: {}", "Backup failed: {}"), r.error()), true);
     return;
@@ -50,7 +54,10 @@ void handle(App& app, const Action::ConfirmRestore&, DispatchContext&) {
   std::filesystem::path archive = std::move(*app.pending_restore);
   app.pending_restore.reset();
   commit_notes(app);
-  auto r = restore_backup(app.paths, archive);
+  auto r = [&] {
+    BusyWork busy;
+    return restore_backup(app.paths, archive, busy.progress());
+  }();
   if (!r) {
     set_status(app,
                failed_with_library_written_back(
@@ -70,7 +77,11 @@ void handle(App& app, const Action::ConfirmRestore&, DispatchContext&) {
 void handle(App& app, const Action::ImportLegacyFolder& a, DispatchContext& ctx) {
   auto folder = choose_path(ctx, dialog_of(a));
   if (!folder) return;
-  auto r = import_legacy_folder(app.db.roms.size(), app.db.emulators.size(), app.paths, *folder);
+  auto r = [&] {
+    BusyWork busy;
+    return import_legacy_folder(app.db.roms.size(), app.db.emulators.size(), app.paths, *folder,
+                                busy.progress());
+  }();
   if (!r) {
     set_status(app, failed_with_library_written_back(app, r.error()), true);
     return;

@@ -7,6 +7,7 @@
 #include "app/handlers/dats.h"
 #include "app/handlers/dispatch.h"
 #include "app/handlers/library_handlers.h"
+#include "app/handlers/progress.h"
 #include "core/checksum.h"
 #include "core/fileio.h"
 #include "core/text.h"
@@ -42,7 +43,14 @@ std::optional<fs::path> ask_save_path(DispatchContext& ctx, std::vector<FileFilt
 Result<void> copy_out(const std::optional<fs::path>& source, const fs::path& target) {
   if (!source)
     return fail(fmt(tr("Export fehlgeschlagen: {}", "Export failed: {}"), os_error_text(ENOENT)));
-  return export_file_copy(*source, target);
+  BusyWork busy;
+  return export_file_copy(*source, target, busy.progress());
+}
+
+// The ROM with the set's hacks applied, with a progress frame now and then while that runs.
+Result<HackSetOutput> patched(const App& app, const Rom& rom, uint64_t set_id) {
+  BusyWork busy;
+  return apply_hack_set(app.paths, rom, set_id, app.strip_copier_header, busy.progress());
 }
 
 std::string join(const std::vector<std::string>& parts, std::string_view sep) {
@@ -116,7 +124,7 @@ void export_patched_rom(App& app, DispatchContext& ctx, uint64_t rom_id, uint64_
   const Rom* found = find_rom(app.db, rom_id);
   if (!found) return;
   Rom rom = *found;
-  auto out = apply_hack_set(app.paths, rom, set_id, app.strip_copier_header);
+  auto out = patched(app, rom, set_id);
   if (!out) {
     set_status(app, out.error(), true);
     return;
@@ -128,7 +136,11 @@ void export_patched_rom(App& app, DispatchContext& ctx, uint64_t rom_id, uint64_
     report_error(app, same_file_text());
     return;
   }
-  if (auto w = write_file_replacing(*target, out->data); !w) {
+  BusyWork busy;
+  if (auto w =
+          write_file_replacing(*target, out->data, busy.progress(),
+                               tr("Gepatchte ROM wird geschrieben", "Writing the patched ROM"));
+      !w) {
     set_status(app, fmt(tr("Schreiben fehlgeschlagen: {}", "Writing failed: {}"), w.error()), true);
     return;
   }
@@ -213,7 +225,7 @@ void compute_result_crc(App& app, uint64_t rom_id, uint64_t set_id) {
   const Rom* found = find_rom(app.db, rom_id);
   if (!found) return;
   Rom rom = *found;
-  auto out = apply_hack_set(app.paths, rom, set_id, app.strip_copier_header);
+  auto out = patched(app, rom, set_id);
   if (!out) {
     set_status(app, out.error(), true);
     return;

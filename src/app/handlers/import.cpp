@@ -6,6 +6,7 @@
 #include "app/handlers/dats.h"
 #include "app/handlers/dispatch.h"
 #include "app/handlers/handlers.h"
+#include "app/handlers/progress.h"
 #include "core/dat.h"
 #include "core/detect.h"
 #include "core/names.h"
@@ -57,10 +58,12 @@ void import_dat(App& app, const fs::path& path, Batch& batch) {
   batch.ok(fmt(tr("DAT geladen: {}", "DAT loaded: {}"), *name));
 }
 
-void import_rom(App& app, const fs::path& path, Batch& batch) {
+void import_rom(App& app, const fs::path& path, Batch& batch, const Progress& progress) {
+  const std::string task = progress ? tr("ROM wird importiert", "Importing the ROM") : "";
   // Only a regular file is read: a folder or a dangling link is refused here rather than
-  // becoming an empty ROM.
-  auto read = ops::read_source(path);
+  // becoming an empty ROM. Reading fills the first half of the file's share, writing the
+  // second.
+  auto read = ops::read_source(path, progress_part(progress, 1, 2, false), task);
   if (!read) return batch.fail(ops::text_not_readable(read.error()));
   std::vector<uint8_t> bytes = std::move(*read);
 
@@ -81,7 +84,9 @@ void import_rom(App& app, const fs::path& path, Batch& batch) {
   const uint64_t set_id = draw_id(app.db);
   const std::string stored = fmt("{}__{}.{}", rom_id, sanitize_file_name(path_stem(path)),
                                  storage_extension(path, system));
-  if (auto w = ops::write_stored(app.paths.roms_dir, stored, bytes); !w)
+  if (auto w = ops::write_stored(app.paths.roms_dir, stored, bytes,
+                                 progress_part(progress, 2, 2, false), task);
+      !w)
     return batch.fail(ops::text_copy_failed(w.error()));
 
   const uint32_t raw = raw_crc32_of(system, bytes, info);
@@ -151,14 +156,16 @@ ImportKind import_kind(const fs::path& path) {
 
 void import_paths(App& app, const std::vector<fs::path>& paths) {
   Batch batch;
-  for (const fs::path& path : paths) {
+  BusyWork busy;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    const fs::path& path = paths[i];
     const std::optional<uint64_t> target = app.selected ? app.selected : batch.rom;
     switch (import_kind(path)) {
       case ImportKind::Dat:
         import_dat(app, path, batch);
         break;
       case ImportKind::Rom:
-        import_rom(app, path, batch);
+        import_rom(app, path, batch, busy.item(i + 1, paths.size()));
         break;
       case ImportKind::Patch:
         import_patch(app, path, target, batch);

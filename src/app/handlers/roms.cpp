@@ -1,9 +1,11 @@
 // Handlers of ROM entries: linking files and folders, relinking, copying a linked file in,
 // deleting, the category and the tags.
+#include "library/roms.h"
+
 #include "app/handlers/handlers.h"
+#include "app/handlers/progress.h"
 #include "core/text.h"
 #include "core/unicode.h"
-#include "library/roms.h"
 #include "library/tags.h"
 
 namespace orvel {
@@ -42,10 +44,13 @@ void handle(App& app, const Action::LinkRoms& a, DispatchContext& ctx) {
   std::vector<std::filesystem::path> chosen = choose_paths(ctx, dialog_of(a));
   if (chosen.empty()) return;
   std::optional<uint64_t> last;
+  BusyWork busy;
+  uint64_t number = 0;
   run_file_batch(
       app, chosen,
       [&](const std::filesystem::path& p) -> Result<void> {
-        auto id = link_rom_file(app.db, app.paths.db_json, app.system, p);
+        auto id = link_rom_file(app.db, app.paths.db_json, app.system, p,
+                                busy.item(++number, chosen.size()));
         if (!id) return fail(id.error());
         last = *id;
         return {};
@@ -59,13 +64,16 @@ void handle(App& app, const Action::LinkRoms& a, DispatchContext& ctx) {
 void handle(App& app, const Action::LinkFolder& a, DispatchContext& ctx) {
   std::optional<std::filesystem::path> folder = choose_path(ctx, dialog_of(a));
   if (!folder) return;
-  LinkCounts counts = link_rom_folder(app.db, app.paths.db_json, app.system, *folder);
+  BusyWork busy;
+  LinkCounts counts =
+      link_rom_folder(app.db, app.paths.db_json, app.system, *folder, busy.progress());
   report(app, fmt(tr("{} ROM(s) verknüpft, {} übersprungen.", "{} ROM(s) linked, {} skipped."),
                   counts.linked, counts.failed));
 }
 
 void handle(App& app, const Action::CopyLinkedRomIntoDatabase& a, DispatchContext&) {
-  report_result(app, copy_linked_rom_into_database(app.db, app.paths, a.rom_id),
+  BusyWork busy;
+  report_result(app, copy_linked_rom_into_database(app.db, app.paths, a.rom_id, busy.progress()),
                 tr("ROM in die Datenbank kopiert.", "ROM copied into the database."));
 }
 

@@ -36,14 +36,6 @@ namespace {
 constexpr float HEADER_HEIGHT = 44;
 constexpr float SIDE_WIDTH = 340, SIDE_MIN = 270, SIDE_MAX = 480;
 
-// Height of the status bar: its one row and a margin of 7 points above and below.
-float status_bar_height() {
-  TextJob row;
-  row.runs.push_back({icon_glyph(0xE0F9, 13, Color32{}), 0});
-  row.runs.push_back({RichText{"Ag", FontFamily::Proportional, 12.5f, Color32{}}, 6});
-  return std::max(px(20), text_job_size(row).y + px(14));
-}
-
 // Step 2: the dark flag follows the desktop while the user has not chosen a look.
 void follow_system_theme(App& app, const Frame& frame) {
   if (!app.follow_system_theme || !frame.system_theme) return;

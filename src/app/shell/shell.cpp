@@ -17,6 +17,7 @@
 
 #include "app/exit.h"
 #include "app/shell/frame.h"
+#include "app/shell/progress_frame.h"
 #include "app/views/scene_gl.h"
 #include "covers/workers.h"
 #include "platform/desktop.h"
@@ -245,6 +246,10 @@ Result<void> run_window(const WindowOptions& options, std::vector<std::string> a
 
   std::optional<App> app;
   {
+    // Long actions draw progress frames of their own (closing the window meanwhile waits for
+    // them: the loop below ends only once the action has returned).
+    ProgressFrames progress_frames(window);
+    progress_frames.install();
     // A change of the desktop's theme is drawn at once when the window follows it.
     SystemThemeWatcher watcher(request_frame_from_any_thread);
     StartContext ctx;
@@ -308,6 +313,7 @@ Result<void> run_window(const WindowOptions& options, std::vector<std::string> a
       ImVec4 clear = to_imgui_vec4(palette().surface);
       glClearColor(clear.x, clear.y, clear.z, 1.0f);
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      progress_frames.render_under();
       ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
       glfwSwapBuffers(window);
       frame_log.drawn();

@@ -2,6 +2,8 @@
 
 #include <imgui.h>
 
+#include <algorithm>
+
 #include "core/text.h"
 #include "core/unicode.h"
 #include "ui/glyphs.h"
@@ -27,6 +29,41 @@ void status_line(std::string_view status, bool is_error, Color32 color, float ma
 void status_bar(std::string_view status, bool is_error) {
   const Palette& p = palette();
   status_line(status, is_error, is_error ? p.danger : p.text_muted);
+}
+
+float status_bar_height() {
+  TextJob row;
+  row.runs.push_back({icon_glyph(glyph::INFO, 13, Color32{}), 0});
+  row.runs.push_back({RichText{"Ag", FontFamily::Proportional, 12.5f, Color32{}}, 6});
+  return std::max(px(20), text_job_size(row).y + px(14));
+}
+
+std::string progress_text(const ProgressStep& step, bool closing) {
+  std::string text(step.task);
+  if (!step.item.empty()) text += fmt(": {}", step.item);
+  if (step.item_count > 1)
+    text += fmt(tr(" ({} von {})", " ({} of {})"), step.item_index, step.item_count);
+  if (step.total > 0) text += fmt(" – {} %", std::min<uint64_t>(100, step.done * 100 / step.total));
+  if (closing)
+    text += tr("  •  Orvel wird beendet, sobald das fertig ist.",
+               "  •  Orvel closes once this is done.");
+  return text;
+}
+
+void progress_status_line(const ProgressStep& step, bool closing) {
+  const Palette& p = palette();
+  TextJob row;
+  row.runs.push_back({icon_glyph(glyph::REFRESH, 13, p.accent), 0});
+  row.runs.push_back(
+      {RichText{progress_text(step, closing), FontFamily::Proportional, 12.5f, p.text}, 6});
+  const float row_height = text_job_size(row).y;
+  const float start_y = ImGui::GetCursorPosY();
+  label(row);
+  if (step.total == 0) return;
+  // The bar fills what the text leaves of the row, centred on it.
+  ImGui::SameLine(0, px(16));
+  ImGui::SetCursorPosY(start_y + (row_height - px(6)) * 0.5f);
+  progress_bar(step.done, step.total);
 }
 
 std::string restore_file_label(const std::filesystem::path& archive) {

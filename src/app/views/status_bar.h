@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/actions.h"
+#include "core/progress.h"
 #include "ui/color.h"
 
 namespace orvel {
@@ -16,6 +17,15 @@ void status_bar(std::string_view status, bool is_error);
 // The row's body in `color`, at most `max_width` toolkit units wide (the available width when
 // 0): a longer text is shortened with "…" and shows whole as the hover text.
 void status_line(std::string_view status, bool is_error, Color32 color, float max_width = 0);
+
+// The status bar's height: its one row and a margin of 7 points above and below.
+float status_bar_height();
+
+// The status row of a long operation: what is being done, on which file, "n of m" and the
+// share done, with " – Orvel closes once this is done." while the window waits to close.
+std::string progress_text(const ProgressStep& step, bool closing);
+// In place of the status row while the operation runs: the text and a bar of the share done.
+void progress_status_line(const ProgressStep& step, bool closing);
 
 // The file name the restore confirmation shows: the last component of the chosen archive's
 // path, or "Backup.zip" when there is none or it is not valid text.
