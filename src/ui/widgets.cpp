@@ -120,28 +120,6 @@ void draw_text(ImDrawList* dl, ImVec2 pos, const RichText& t) {
               b + t.text.size());
 }
 
-void draw_text_cut(ImDrawList* dl, ImVec2 pos, const RichText& t, float max_width) {
-  ImFont* f = font_of(t);
-  if (!f || t.text.empty()) return;
-  const char* b = t.text.data();
-  const char* e = b + t.text.size();
-  const float size = px(t.size);
-  if (f->CalcTextSizeA(size, FLT_MAX, 0.0f, b, e).x <= max_width) {
-    draw_text(dl, pos, t);
-    return;
-  }
-  static constexpr std::string_view ELLIPSIS = "\u2026";
-  const float ellipsis_w =
-      f->CalcTextSizeA(size, FLT_MAX, 0.0f, ELLIPSIS.data(), ELLIPSIS.data() + ELLIPSIS.size()).x;
-  // The font stops measuring at the first character that would pass the width.
-  const char* cut = b;
-  f->CalcTextSizeA(size, std::max(0.0f, max_width - ellipsis_w), 0.0f, b, e, &cut);
-  RichText shown = t;
-  shown.text.assign(b, cut);
-  shown.text += ELLIPSIS;
-  draw_text(dl, pos, shown);
-}
-
 void draw_text_job(ImDrawList* dl, ImVec2 pos, const TextJob& job) {
   const float line = text_job_size(job).y;
   float x = pos.x;

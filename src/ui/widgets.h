@@ -69,8 +69,6 @@ ImVec2 text_size(const RichText& text);  // toolkit units
 ImVec2 text_job_size(const TextJob& job);
 void draw_text(ImDrawList* dl, ImVec2 top_left, const RichText& text);
 void draw_text_job(ImDrawList* dl, ImVec2 top_left, const TextJob& job);
-// The text on one line, cut at `max_width` (toolkit units) with "…" when it is wider.
-void draw_text_cut(ImDrawList* dl, ImVec2 top_left, const RichText& text, float max_width);
 
 // A text (or job) as a widget of its own, at the layout cursor.
 Response label(const RichText& text);

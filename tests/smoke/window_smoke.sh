@@ -29,6 +29,18 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Waits up to 15 s for the program's window: `window` is its id afterwards, empty when it never
+# came up or the program ended first.
+wait_for_window() {
+  window=""
+  for _ in $(seq 150); do
+    window=$(xdotool search --onlyvisible --name '^Orvel$' 2>/dev/null | head -n1 || true)
+    [ -n "$window" ] && break
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+}
+
 # A display of our own: Xvfb picks a free number and writes it to the pipe. It keeps its root
 # properties between clients (-noreset), so a display scale set below stays for the program.
 exec 3> >(cat > "$work/display")
@@ -91,13 +103,7 @@ for variant in de-dark de-light en-dark en-light en-dark-2x de-dark-library en-l
     fi
     "$run/orvel" --lang "$lang" --theme "$theme" >"$run/out.log" 2>&1 &
     app_pid=$!
-    window=""
-    for _ in $(seq 150); do
-      window=$(xdotool search --onlyvisible --name '^Orvel$' 2>/dev/null | head -n1 || true)
-      [ -n "$window" ] && break
-      kill -0 "$app_pid" 2>/dev/null || break
-      sleep 0.1
-    done
+    wait_for_window
     if [ -z "$window" ]; then
       echo "FAIL $variant: the window never came up"
       cat "$run/out.log"
@@ -255,13 +261,7 @@ done
   xprop -root -remove RESOURCE_MANAGER
   "$run/orvel" --lang de --theme dark >"$run/out.log" 2>&1 &
   app_pid=$!
-  window=""
-  for _ in $(seq 150); do
-    window=$(xdotool search --onlyvisible --name '^Orvel$' 2>/dev/null | head -n1 || true)
-    [ -n "$window" ] && break
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.1
-  done
+  wait_for_window
   if [ -z "$window" ]; then
     echo "FAIL emulators: the window never came up"
     cat "$run/out.log"
@@ -324,13 +324,7 @@ start_layout_run() {  # run-folder lang theme [damaged]
   fi
   "$run/orvel" --lang "$2" --theme "$3" >"$run/out.log" 2>&1 &
   app_pid=$!
-  window=""
-  for _ in $(seq 150); do
-    window=$(xdotool search --onlyvisible --name '^Orvel$' 2>/dev/null | head -n1 || true)
-    [ -n "$window" ] && break
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.1
-  done
+  wait_for_window
   if [ -z "$window" ]; then
     echo "FAIL layout $2-$3: the window never came up"
     cat "$run/out.log"
@@ -538,12 +532,7 @@ for variant in de-dark-covers en-light-covers; do
     ORVEL_COVER_API="$origin" ORVEL_COVER_RAW="$origin" ORVEL_COVER_WEB="$origin" \
     "$run/orvel" --lang "$lang" --theme "$theme" >"$run/out.log" 2>&1 &
   app_pid=$!
-  window=""
-  for _ in $(seq 150); do
-    window=$(xdotool search --onlyvisible --name '^Orvel$' 2>/dev/null | head -n1 || true)
-    [ -n "$window" ] && break
-    sleep 0.1
-  done
+  wait_for_window
   if [ "$theme" = dark ]; then accent="#DCB963"; else accent="#8A6420"; fi
   fail=""
   if [ -z "$window" ]; then
@@ -649,11 +638,7 @@ backup_run() {
     >"$run/out.log" 2>&1 &
   app_pid=$!
   local window=""
-  for _ in $(seq 150); do
-    window=$(xdotool search --onlyvisible --name '^Orvel$' 2>/dev/null | head -n1 || true)
-    [ -n "$window" ] && break
-    sleep 0.1
-  done
+  wait_for_window
   if [ -z "$window" ]; then
     echo "FAIL backup: the window never came up"
     status=1

@@ -118,7 +118,7 @@ void start_menu(const StartCell& cell, ActionList& actions, const Rom& rom) {
   const ImVec2 name_size = text_size(name);
   const float name_y = max.y + px(2);
   const float name_x = origin.x + std::max(0.0f, (width - name_size.x) * 0.5f);
-  draw_text_cut(dl, ImVec2(name_x, name_y), name, width);
+  draw_elided_text(dl, ImVec2(name_x, name_y), name, width);
 
   const float items_w = start_items_width();
   ImGui::SetCursorScreenPos(
