@@ -77,8 +77,10 @@ bool spring_step(CarouselMotion& m, size_t n, float step, bool parallax_moving) 
     m.vel *= 0.5f;
   }
   if (m.target) {
-    if (std::fabs(m.vel) >= 0.05f || std::fabs(*m.target - m.pos) >= 0.008f) return true;
-    m.pos = *m.target;
+    // Settles where the spring pulls: a target left past the end by a list that shrank
+    // meanwhile would never be reached, and the row would ask for frames for ever.
+    if (std::fabs(m.vel) >= 0.05f || std::fabs(c - m.pos) >= 0.008f) return true;
+    m.pos = c;
     m.vel = 0.0f;
     m.target.reset();
   }
