@@ -130,7 +130,7 @@ CoverGeometry cover_geometry(size_t i, float pos, const Stage& stage, float aspe
   g.brightness = std::min(1.0f, std::max(0.35f, 1.0f - 0.16f * ad));
   g.shade = std::min(0.16f * ad, 0.5f);
 
-  // The edge away from the centre stays whole; the near edge shrinks towards the middle.
+  // The edge towards the centre stays whole; the outer edge shrinks towards the middle.
   const float vi = 0.16f * g.height * g.turn;
   const float hi = 0.3f * g.width * g.turn;
   if (d >= 0.0f)
