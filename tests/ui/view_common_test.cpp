@@ -18,9 +18,7 @@ TEST(StageArrowButton, SizedInPoints) {
   test::UiHarness ui;
   set_display_scale(2, 1);
   const ImVec2 centre(300, 200);
-  auto draw = [&] {
-    ui.window([&] { (void)stage_arrow_button("arrows", false, true, centre); });
-  };
+  auto draw = [&] { ui.window([&] { (void)stage_arrow_button("arrows", false, true, centre); }); };
   ui.move_mouse(centre);
   ui.frame(draw);
   ui.frame(draw);  // hovered: the accent outline
