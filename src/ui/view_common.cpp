@@ -63,7 +63,7 @@ bool stage_arrow_button(const char* salt, bool previous, bool enabled, ImVec2 ce
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const Color32 fill = p.surface.scaled(0.92f);  // alpha 235
   dl->AddRectFilled(min, max, to_imgui(fill), px(3));
-  dl->AddRect(min, max, to_imgui(hovered && enabled ? p.accent : p.border), px(3), 0, 1.0f);
+  dl->AddRect(min, max, to_imgui(hovered && enabled ? p.accent : p.border), px(3), 0, px(1));
   const RichText g =
       icon_glyph(previous ? glyph::CHEVRON_LEFT : glyph::CHEVRON_RIGHT, 18, p.text.scaled(opacity));
   const ImVec2 s = text_size(g);

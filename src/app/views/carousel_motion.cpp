@@ -77,8 +77,10 @@ bool spring_step(CarouselMotion& m, size_t n, float step, bool parallax_moving) 
     m.vel *= 0.5f;
   }
   if (m.target) {
-    if (std::fabs(m.vel) >= 0.05f || std::fabs(*m.target - m.pos) >= 0.008f) return true;
-    m.pos = *m.target;
+    // Settles where the spring pulls: a target left past the end by a list that shrank
+    // meanwhile would never be reached, and the row would ask for frames for ever.
+    if (std::fabs(m.vel) >= 0.05f || std::fabs(c - m.pos) >= 0.008f) return true;
+    m.pos = c;
     m.vel = 0.0f;
     m.target.reset();
   }
@@ -128,7 +130,7 @@ CoverGeometry cover_geometry(size_t i, float pos, const Stage& stage, float aspe
   g.brightness = std::min(1.0f, std::max(0.35f, 1.0f - 0.16f * ad));
   g.shade = std::min(0.16f * ad, 0.5f);
 
-  // The edge away from the centre stays whole; the near edge shrinks towards the middle.
+  // The edge towards the centre stays whole; the outer edge shrinks towards the middle.
   const float vi = 0.16f * g.height * g.turn;
   const float hi = 0.3f * g.width * g.turn;
   if (d >= 0.0f)

@@ -81,7 +81,8 @@ struct ParallaxStep {
 ParallaxStep ease_parallax(Vec2f parallax, Vec2f goal, float step);
 
 // The spring's frame when nothing is dragged: pulls towards the target (or the nearest whole
-// index), bounces softly off both ends and settles on a target once it has nearly arrived.
+// index), bounces softly off both ends and settles on a target (held to the list) once it has
+// nearly arrived.
 // Returns whether another frame is needed: false only once the row rests on a whole index with
 // the parallax at rest.
 bool spring_step(CarouselMotion& m, size_t n, float step, bool parallax_moving);

@@ -46,9 +46,9 @@ void CoverDecoder::run(const std::shared_ptr<State>& s) {
     if (s->stop) return;
     s->done.push_back(std::move(d));
     if (s->waiting.empty() && s->running.empty()) s->idle.notify_all();
-    lock.unlock();
+    // Still under the lock: once the destructor has set `stop` no thread wakes the shell any
+    // more, which may be shutting its window system down by then.
     request_frame_from_any_thread();
-    lock.lock();
   }
 }
 

@@ -32,7 +32,8 @@ class CoverDecoder {
   // Pictures are scaled to fit a square of `side` pixels, on up to `threads` threads (made when
   // first needed).
   CoverDecoder(uint32_t side, unsigned threads);
-  // Does not wait for decodes under way: a thread keeps what it works on and ends after it.
+  // Does not wait for decodes under way: a thread keeps what it works on and ends after it,
+  // without waking the shell once this has returned.
   ~CoverDecoder();
   CoverDecoder(const CoverDecoder&) = delete;
   CoverDecoder& operator=(const CoverDecoder&) = delete;

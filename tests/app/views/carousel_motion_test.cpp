@@ -122,6 +122,8 @@ TEST(CarouselMotion, SpringFrames) {
       {{4.2f, 1, std::nullopt}, 5, false, {4.116028f, 0.274f, std::nullopt}, true},
       // A target beyond the list pulls only to its end.
       {{3, 0, 9.0f}, 5, false, {3.0272f, 1.36f, 9.0f}, true},
+      // ... and settles there: the target is gone, nothing more is asked for.
+      {{3.997f, 0.01f, 9.0f}, 5, false, {4, 0, std::nullopt}, false},
   };
   for (const Case& c : cases) {
     CarouselMotion m = c.before;

@@ -14,6 +14,7 @@
 #include "library/paths.h"
 #include "ui/glyphs.h"
 #include "ui/harness.h"
+#include "ui/repaint.h"
 
 namespace orvel {
 namespace {
@@ -261,6 +262,41 @@ TEST(CarouselView, DragCarriesItsSpeedAndIsNoClick) {
   EXPECT_EQ(c.app.view_mode, ViewMode::List);        // unchanged: it started there
   EXPECT_GT(c.app.carousel_pos, 5 + 120 / spacing);  // coasted on
   EXPECT_NEAR(c.app.carousel_pos, std::round(c.app.carousel_pos), 0.004f);
+}
+
+// The shell draws only on input or when asked: a moving row asks for every frame, a resting
+// one for none.
+TEST(CarouselView, AsksForFramesOnlyWhileTheRowMoves) {
+  Carousel c(10);
+  c.app.carousel_pos = 2;
+  c.ui.move_mouse(ImVec2(-100, -100));
+  c.frames(1);
+  (void)take_frame_request();
+  c.frames(1);
+  EXPECT_FALSE(take_frame_request()) << "at rest";
+
+  c.press_keys(true, false);
+  int moving = 0;
+  while (take_frame_request() && moving < 600) {
+    c.frames(1);
+    ++moving;
+  }
+  EXPECT_GT(moving, 5) << "every frame of the glide is asked for";
+  EXPECT_LT(moving, 600) << "and the asking stops";
+  EXPECT_EQ(c.app.carousel_pos, 3.0f);
+
+  // The list shrinks (here: the search) while the row heads for a cover past its new end:
+  // it comes to rest on the last cover instead of asking for frames for ever.
+  c.press_keys(true, false);  // aiming at cover 4
+  for (size_t i = 0; i < 3; ++i) c.app.db.roms[i].favorite = true;
+  c.app.favorites_only = true;  // three covers left
+  int frames = 0;
+  do {
+    c.frames(1);
+  } while (take_frame_request() && ++frames < 600);
+  EXPECT_LT(frames, 600);
+  EXPECT_EQ(c.app.carousel_target, std::nullopt);
+  EXPECT_EQ(c.app.carousel_pos, 2.0f);
 }
 
 TEST(CarouselView, CaptionNamesTheCentredRom) {
