@@ -1,6 +1,7 @@
 #include "app/handlers/dats.h"
 
 #include "app/handlers/handlers.h"
+#include "app/shell/frame_caches.h"
 #include "app/views/carousel_covers.h"
 #include "core/dat.h"
 #include "core/text.h"
@@ -50,6 +51,10 @@ void reload_library(App& app) {
   app.emulator_icons.clear();
   app.scene_cover.reset();
   app.cover_names.reset();
+  if (app.caches) {  // ids and cover files now name other records
+    app.caches->thumbnails = RetryGate{};
+    app.caches->detail_cover = RetryGate{};
+  }
   forget_view_covers(app, std::nullopt);
 
   // Ids now name other records: a reply of a job started for the old library, a picker or an
@@ -75,6 +80,12 @@ void forget_cover_textures(App& app, uint64_t rom_id) {
   app.gallery_textures.erase(rom_id);
   app.carousel_textures.erase(rom_id);
   if (app.scene_cover && app.scene_cover->rom_id == rom_id) app.scene_cover.reset();
+  // The new file often has the name of a broken one (covers are named by the ROM id): it is
+  // loaded now, not after that one's rest, for which an idle window would draw no frame.
+  if (app.caches) {
+    app.caches->thumbnails.succeeded(rom_id);
+    app.caches->detail_cover.succeeded(rom_id);
+  }
   forget_view_covers(app, rom_id);
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cfloat>
+#include <cmath>
 
 #include "app/handlers/cover_jobs.h"
 #include "app/handlers/dispatch.h"
@@ -109,6 +110,21 @@ void central_area(App& app, ActionList& actions, ImVec2 min, ImVec2 max) {
   end_panel();
 }
 
+// The toolkit fits a window to what it held the frame before. When that changed in this frame
+// without input (a list from a worker), nothing else would ask for the frame that fits it.
+void request_frame_when_fit_changes(const char* label) {
+  ImGuiWindow* w = ImGui::FindWindowByName(label);
+  if (!w) return;
+  const ImVec2 fit = ImGui::CalcWindowNextAutoFitSize(w);
+  ImGuiStorage& st = w->StateStorage;
+  const ImGuiID kx = ImHashStr("##fit_seen_x"), ky = ImHashStr("##fit_seen_y");
+  if (std::fabs(st.GetFloat(kx, -1.0f) - fit.x) > 0.5f ||
+      std::fabs(st.GetFloat(ky, -1.0f) - fit.y) > 0.5f)
+    request_frame();
+  st.SetFloat(kx, fit.x);
+  st.SetFloat(ky, fit.y);
+}
+
 // A floating window with a close button; `open` turns false when it is closed. With
 // `fit_height` its height keeps following its content until it is resized by hand.
 template <class Body>
@@ -126,6 +142,7 @@ void floating_window(const std::string& title, const char* id, float default_wid
   if (fit_height) fit_window_height(label.c_str());
   if (ImGui::Begin(label.c_str(), &open, flags)) body();
   ImGui::End();
+  request_frame_when_fit_changes(label.c_str());
 }
 
 // Step 10: the open windows, in their fixed order.

@@ -252,6 +252,42 @@ TEST(FrameLoop, ThumbnailsOfListedRows) {
   EXPECT_FALSE(app.thumb_textures.contains(1));
 }
 
+// Covers are stored under the ROM's id, so a new cover often has the old, broken file's name.
+// The frame after it was set must show it: an idle window draws no frame once the broken
+// file's rest is over.
+TEST(FrameLoop, ACoverSetOverABrokenOneShowsInTheNextFrame) {
+  Library lib;
+  App& app = lib.app;
+  test::UiHarness ui;
+  test::FakePlatform platform;
+  Rom a = rom(5, "A");
+  a.cover = "5.png";
+  app.db.roms = {a};
+  lib.write_cover("5.png", {1, 2, 3});
+  app.selected = 5;
+  Frame frame;
+  frame.platform = &platform;
+  auto draw = [&] { frame_update(app, frame); };
+  ui.frame(draw);
+  ASSERT_FALSE(app.detail_cover);
+  ASSERT_FALSE(app.thumb_textures.contains(5));
+
+  const std::filesystem::path chosen = lib.dir / "new.png";
+  test::write_text(chosen, [] {
+    const std::vector<uint8_t> png = test::png_rgba(8, 8, 1, 2, 3);
+    return std::string(png.begin(), png.end());
+  }());
+  platform.choose({chosen});
+  ActionList actions = {Action::SetCoverFromFile{.rom_id = 5}};
+  run_frame_actions(app, actions, platform);
+  ASSERT_EQ(app.db.roms[0].cover, "5.png");
+
+  ui.frame(draw);
+  ASSERT_TRUE(app.detail_cover) << "the detail cover waited for the broken file's rest";
+  EXPECT_EQ(app.detail_cover->texture->width(), 8u);
+  EXPECT_TRUE(app.thumb_textures.contains(5)) << "the list thumbnail waited likewise";
+}
+
 TEST(FrameLoop, LinkedFilesAreCheckedOncePerSecondOffTheFrame) {
   Library lib;
   App& app = lib.app;
