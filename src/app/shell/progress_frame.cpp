@@ -8,7 +8,7 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
 
-#include <string>
+#include <chrono>
 #include <vector>
 
 #include "app/handlers/progress.h"
@@ -22,16 +22,18 @@ namespace orvel {
 struct ProgressFrames::Kept {
   std::vector<ImDrawList*> lists;
   ImDrawData data;
-  // The last step, with its texts owned, for the frame `done` opens.
-  std::string task, item;
-  ProgressStep step;
+  ImGuiContext* context = nullptr;  // the progress row's own, sharing the fonts
+  std::chrono::steady_clock::time_point last;
 
   void clear() {
     for (ImDrawList* l : lists) IM_DELETE(l);
     lists.clear();
     data.Clear();
   }
-  ~Kept() { clear(); }
+  ~Kept() {
+    clear();
+    if (context) ImGui::DestroyContext(context);
+  }
 };
 
 ProgressFrames::ProgressFrames(GLFWwindow* window) : window_(window), kept_(new Kept) {}
@@ -53,9 +55,31 @@ void ProgressFrames::keep(const ImDrawData& data) {
   kept_->data.CmdLists = kept_->lists.data();
 }
 
-void ProgressFrames::open_frame(const ProgressStep& step) {
-  ImGui_ImplOpenGL3_NewFrame();
-  ImGui_ImplGlfw_NewFrame();
+void ProgressFrames::progress_frame(const ProgressStep& step) {
+  ImGuiContext* main = ImGui::GetCurrentContext();
+  const ImGuiIO& main_io = ImGui::GetIO();
+  if (!kept_->context) kept_->context = ImGui::CreateContext(main_io.Fonts);
+  const ImGuiStyle style = ImGui::GetStyle();
+  ImFont* const font = main_io.FontDefault;
+  const float font_scale = main_io.FontGlobalScale;
+
+  ImGui::SetCurrentContext(kept_->context);
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.FontDefault = font;
+  io.FontGlobalScale = font_scale;
+  ImGui::GetStyle() = style;
+  int w = 0, h = 0, fw = 0, fh = 0;
+  glfwGetWindowSize(window_, &w, &h);
+  glfwGetFramebufferSize(window_, &fw, &fh);
+  io.DisplaySize = ImVec2(static_cast<float>(w), static_cast<float>(h));
+  if (w > 0 && h > 0)
+    io.DisplayFramebufferScale = ImVec2(static_cast<float>(fw) / w, static_cast<float>(fh) / h);
+  const auto now = std::chrono::steady_clock::now();
+  const float dt = std::chrono::duration<float>(now - kept_->last).count();
+  io.DeltaTime = dt > 0.0f && dt < 1.0f ? dt : 1.0f / 60.0f;
+  kept_->last = now;
+
   ImGui::NewFrame();
   const Palette& pal = palette();
   const ImGuiViewport* vp = ImGui::GetMainViewport();
@@ -68,17 +92,20 @@ void ProgressFrames::open_frame(const ProgressStep& step) {
   begin_panel("##status", ImVec2(min.x, status_top), max, pal.panel, 16, 7);
   progress_status_line(step, glfwWindowShouldClose(window_));
   end_panel();
-}
+  ImGui::Render();
+  ImDrawData* row = ImGui::GetDrawData();
+  // The renderer's state belongs to the main context.
+  ImGui::SetCurrentContext(main);
 
-void ProgressFrames::present() {
-  int fw = 0, fh = 0;
-  glfwGetFramebufferSize(window_, &fw, &fh);
   glViewport(0, 0, fw, fh);
   ImVec4 clear = to_imgui_vec4(palette().surface);
   glClearColor(clear.x, clear.y, clear.z, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  render_under();
-  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  // After a resize the kept frame no longer fits the window; the surface stands in for it.
+  if (kept_->data.DisplaySize.x == io.DisplaySize.x &&
+      kept_->data.DisplaySize.y == io.DisplaySize.y)
+    ImGui_ImplOpenGL3_RenderDrawData(&kept_->data);
+  ImGui_ImplOpenGL3_RenderDrawData(row);
   glfwSwapBuffers(window_);
 }
 
@@ -86,50 +113,33 @@ void ProgressFrames::draw(const ProgressStep& step) {
   // Answers the window system first: input, resizing, the close button, its "still alive?".
   glfwPollEvents();
   if (!active_) {
-    if (under_pending_) {
-      // A second operation in the same run of actions: the frame kept by the first stays.
-      ImGui::EndFrame();
-    } else {
+    // A second operation in the same run of actions finds the frame kept by the first.
+    if (!taken_) {
       ImGui::Render();
       keep(*ImGui::GetDrawData());
+      taken_ = true;
     }
     active_ = true;
-    under_pending_ = false;
     // Waiting for the display's refresh would hold the work up at every frame.
     glfwSwapInterval(0);
   }
-  kept_->task = std::string(step.task);
-  kept_->item = std::string(step.item);
-  kept_->step = step;
-  kept_->step.task = kept_->task;
-  kept_->step.item = kept_->item;
-  open_frame(step);
-  ImGui::Render();
-  under_pending_ = true;
-  present();
-  under_pending_ = false;
+  progress_frame(step);
 }
 
 void ProgressFrames::done() {
   if (!active_) return;
   active_ = false;
   glfwSwapInterval(1);
-  open_frame(kept_->step);
-  under_pending_ = true;
   request_frame();
 }
 
-void ProgressFrames::render_under() {
-  if (!under_pending_ || kept_->lists.empty()) return;
-  // After a resize the kept frame no longer fits the window; the surface stands in for it.
+void ProgressFrames::render_kept() {
+  if (!taken_) return;
   const ImVec2 size = ImGui::GetIO().DisplaySize;
   if (kept_->data.DisplaySize.x == size.x && kept_->data.DisplaySize.y == size.y)
     ImGui_ImplOpenGL3_RenderDrawData(&kept_->data);
-  if (!active_) {
-    // The main loop's frame after the work: the next one is drawn afresh.
-    under_pending_ = false;
-    kept_->clear();
-  }
+  kept_->clear();
+  taken_ = false;
 }
 
 }  // namespace orvel

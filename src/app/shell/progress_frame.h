@@ -1,6 +1,8 @@
 // Progress frames: while a long operation runs inside an action, its progress callback has the
 // shell answer the window system and draw a frame now and then. The frame the action came
-// from is shown as it was, dimmed, with the operation's progress in the status bar.
+// from is shown as it was, dimmed, with the operation's progress in the status bar. The
+// progress row is laid out in a toolkit context of its own, so that the main context sees no
+// frame in which its windows were not drawn (they would lose their place, size and focus).
 #pragma once
 
 #include <memory>
@@ -25,23 +27,23 @@ class ProgressFrames {
   // One progress frame. The toolkit frame open when the operation started is ended here the
   // first time and kept, to be drawn under every progress frame.
   void draw(const ProgressStep& step);
-  // The operation returned: a toolkit frame is opened again for the main loop, holding the
-  // last progress row, with the kept frame to be drawn under it once more.
+  // The operation returned: normal frames resume after the main loop has shown the kept frame.
   void done();
-  // Between clearing and drawing a frame: the kept frame, when one is due (in the main loop
-  // once, right after an operation).
-  void render_under();
+  // Whether the main loop's current toolkit frame was ended by progress frames: it must not be
+  // ended again; render_kept shows it instead.
+  bool took_frame() const { return taken_; }
+  // Between clearing and swapping, once after an operation: the kept frame as it was.
+  void render_kept();
 
  private:
   struct Kept;
   void keep(const ImDrawData& data);
-  void open_frame(const ProgressStep& step);
-  void present();
+  void progress_frame(const ProgressStep& step);
 
   GLFWwindow* window_;
   std::unique_ptr<Kept> kept_;
-  bool active_ = false;         // progress frames are being drawn
-  bool under_pending_ = false;  // the main loop's next frame goes over the kept one
+  bool active_ = false;  // progress frames are being drawn
+  bool taken_ = false;   // the main loop's toolkit frame was ended and kept
 };
 
 }  // namespace orvel

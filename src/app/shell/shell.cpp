@@ -304,7 +304,9 @@ Result<void> run_window(const WindowOptions& options, std::vector<std::string> a
       loop.dropped.clear();
       frame.system_theme = watcher.current();
       frame_update(*app, frame);
-      ImGui::Render();
+      // A long action may have ended this frame already for its progress frames.
+      const bool taken = progress_frames.took_frame();
+      if (!taken) ImGui::Render();
       if (toolkit_settling()) request_frame();
 
       int fw = 0, fh = 0;
@@ -313,8 +315,10 @@ Result<void> run_window(const WindowOptions& options, std::vector<std::string> a
       ImVec4 clear = to_imgui_vec4(palette().surface);
       glClearColor(clear.x, clear.y, clear.z, 1.0f);
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-      progress_frames.render_under();
-      ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+      if (taken)
+        progress_frames.render_kept();
+      else
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
       glfwSwapBuffers(window);
       frame_log.drawn();
       delete_released_textures();
