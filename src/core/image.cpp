@@ -225,8 +225,8 @@ bool jpeg_huffman_tables_fit(std::span<const uint8_t> b) {
 
 Result<Image> stb_decode(std::span<const uint8_t> bytes, const ImageLimits& limits) {
   if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX)) return fail("bad size");
-  if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8 && !jpeg_huffman_tables_fit(bytes))
-    return fail("bad Huffman table");
+  // Also for files that only the JPEG reader's fill bytes make a JPEG ("FF FF D8 ...").
+  if (!jpeg_huffman_tables_fit(bytes)) return fail("bad Huffman table");
   int w = 0, h = 0, comp = 0;
   const auto* data = bytes.data();
   int len = static_cast<int>(bytes.size());

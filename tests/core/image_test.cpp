@@ -83,6 +83,9 @@ TEST(DecodeImage, JpegHuffmanTablesThatTheDecoderWouldMisread) {
   auto refused = decode_image(crowded);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "bad Huffman table");
+  // The reader takes 0xFF fill bytes before the start marker as well.
+  crowded.insert(crowded.begin(), {0xFF, 0xFF});
+  EXPECT_FALSE(decode_image(crowded));
 
   // A scan that names a table the file never defines reads it as an empty table: every code
   // is symbol 0, so each block is flat, whatever memory the decoder was given.
