@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/ico.h"
@@ -16,13 +17,15 @@ namespace orvel::decoder_memory {
 
 // Every allocation of the decoders goes through here and counts against the budget of the
 // decode running on this thread; one that would pass it fails, which the decoders report as
-// out of memory. Each block carries its size in front of it.
+// out of memory. Each block carries its size in front of it. Blocks start zeroed: the JPEG
+// reader uses a Huffman table that a file names but never defines as it finds it, and an
+// all-zero table decodes every code as symbol 0 where leftover memory sends it out of bounds.
 thread_local uint64_t left = MAX_DECODER_MEMORY;
 constexpr size_t kHeader = alignof(std::max_align_t);
 
 void* allocate(size_t n) {
   if (n > left || n > SIZE_MAX - kHeader) return nullptr;
-  auto* p = static_cast<unsigned char*>(std::malloc(n + kHeader));
+  auto* p = static_cast<unsigned char*>(std::calloc(1, n + kHeader));
   if (!p) return nullptr;
   std::memcpy(p, &n, sizeof n);
   left -= n;
@@ -124,8 +127,106 @@ bool file_can_hold(std::span<const uint8_t> b, uint32_t w, uint32_t h) {
   return true;
 }
 
+// The JPEG reader builds a Huffman table from the code counts of a DHT segment before it
+// checks them, and more than 256 codes overrun the table. This follows the markers as the
+// reader does (a byte past the end reads as 0, like the reader's) and tells whether it would
+// meet such a table. Where the reader stops, so does the walk; where the reader's own checks
+// would stop it later, the walk goes on, so that it never sees less than the reader.
+bool jpeg_huffman_tables_fit(std::span<const uint8_t> b) {
+  constexpr uint32_t NONE = 0xFF;
+  size_t at = 0;
+  uint32_t pending = NONE;  // the marker that ended the last entropy-coded data
+  auto get8 = [&]() -> uint32_t { return at < b.size() ? b[at++] : 0; };
+  auto get16 = [&] {
+    const uint32_t hi = get8();
+    return hi << 8 | get8();
+  };
+  auto skip = [&](size_t n) { at = std::min(b.size(), at + n); };
+  auto get_marker = [&]() -> uint32_t {
+    if (pending != NONE) return std::exchange(pending, NONE);
+    uint32_t x = get8();
+    if (x != 0xFF) return NONE;
+    while (x == 0xFF) x = get8();
+    return x;
+  };
+  enum class Seen { Read, Stop, Crowded };
+  // One segment that is neither a frame nor a scan header.
+  auto segment = [&](uint32_t m) {
+    if (m == 0xDD) {  // restart interval
+      if (get16() != 4) return Seen::Stop;
+      skip(2);
+      return Seen::Read;
+    }
+    if (m == 0xDB || m == 0xC4) {  // quantisation or Huffman tables
+      int64_t left = int64_t{get16()} - 2;
+      while (left > 0) {
+        const uint32_t q = get8();
+        if ((q >> 4) > 1 || (q & 15) > 3) return Seen::Stop;
+        if (m == 0xDB) {
+          skip(q >> 4 ? 128 : 64);
+          left -= q >> 4 ? 129 : 65;
+          continue;
+        }
+        uint32_t codes = 0;
+        for (int i = 0; i < 16; ++i) codes += get8();
+        if (codes > 256) return Seen::Crowded;
+        skip(codes);
+        left -= 17 + int64_t{codes};
+      }
+      return left == 0 ? Seen::Read : Seen::Stop;
+    }
+    if ((m >= 0xE0 && m <= 0xEF) || m == 0xFE) {  // application data, comments
+      const uint32_t len = get16();
+      if (len < 2) return Seen::Stop;
+      skip(len - 2);
+      return Seen::Read;
+    }
+    return Seen::Stop;
+  };
+
+  if (get_marker() != 0xD8) return true;
+  // Up to the frame header, bytes between segments are passed over one by one.
+  uint32_t m = get_marker();
+  while (m != 0xC0 && m != 0xC1 && m != 0xC2) {
+    if (const Seen seen = segment(m); seen != Seen::Read) return seen != Seen::Crowded;
+    m = get_marker();
+    while (m == NONE) {
+      if (at >= b.size()) return true;
+      m = get_marker();
+    }
+  }
+  const uint32_t frame = get16();
+  if (frame < 11) return true;
+  skip(frame - 2);
+  // The scans and the segments between them, up to the end of the image.
+  for (m = get_marker(); m != 0xD9; m = get_marker()) {
+    if (m == 0xDA) {
+      const uint32_t header = get16();
+      if (header < 2) return true;
+      skip(header - 2);
+      // Entropy-coded data runs to its first marker other than a restart marker; 0xFF fill
+      // bytes lead to the byte after them.
+      while (pending == NONE) {
+        if (at >= b.size()) return true;
+        if (get8() != 0xFF) continue;
+        uint32_t c = get8();
+        while (c == 0xFF) c = get8();
+        if (c != 0 && (c < 0xD0 || c > 0xD7)) pending = c;
+      }
+    } else if (m == 0xDC) {  // number of lines
+      if (get16() != 4) return true;
+      skip(2);
+    } else if (const Seen seen = segment(m); seen != Seen::Read) {
+      return seen != Seen::Crowded;
+    }
+  }
+  return true;
+}
+
 Result<Image> stb_decode(std::span<const uint8_t> bytes, const ImageLimits& limits) {
   if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX)) return fail("bad size");
+  // Also for files that only the JPEG reader's fill bytes make a JPEG ("FF FF D8 ...").
+  if (!jpeg_huffman_tables_fit(bytes)) return fail("bad Huffman table");
   int w = 0, h = 0, comp = 0;
   const auto* data = bytes.data();
   int len = static_cast<int>(bytes.size());

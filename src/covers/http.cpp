@@ -212,6 +212,9 @@ std::expected<HttpReply, HttpFailure> HttpAgent::get(const std::string& url,
     return HttpReply{status, status == 200 ? std::move(t.body) : std::vector<uint8_t>{}};
   if (done && result == CURLE_WRITE_ERROR && t.skipped_status != 0)
     return HttpReply{t.skipped_status, {}};
+  // A 4xx or 5xx status is the reply whatever became of its body, which is never read: one
+  // that breaks off or does not decode before its first byte reached us changes nothing.
+  if (status >= 400) return HttpReply{status, {}};
   if (t.too_large) return std::unexpected(HttpFailure{too_large_text(body_limit), true});
   std::string text = s.error[0] ? std::string(s.error) : std::string(curl_easy_strerror(result));
   return std::unexpected(HttpFailure{std::move(text), status == 200});

@@ -66,5 +66,36 @@ TEST(DecodeImage, TheDecodersWorkingMemoryIsCapped) {
   EXPECT_EQ(big.error(), "outofmem");
 }
 
+TEST(DecodeImage, JpegHuffmanTablesThatTheDecoderWouldMisread) {
+  // A table of more than 256 codes would overrun the decoder's tables while they are built.
+  ImageBytes crowded = {0xFF, 0xD8};
+  ImageBytes dqt = {0};
+  dqt.insert(dqt.end(), 64, 1);
+  test::jpeg_segment(crowded, 0xDB, dqt);
+  test::jpeg_segment(crowded, 0xC0, {8, 0, 8, 0, 8, 1, 1, 0x11, 0});
+  ImageBytes dht = {0x00};
+  dht.insert(dht.end(), 14, 0);
+  dht.insert(dht.end(), {10, 255});  // 265 codes of 15 and 16 bits
+  dht.insert(dht.end(), 265, 0);
+  test::jpeg_segment(crowded, 0xC4, dht);
+  test::jpeg_segment(crowded, 0xDA, {1, 1, 0x00, 0, 63, 0});
+  crowded.insert(crowded.end(), {0, 0, 0, 0, 0xFF, 0xD9});
+  auto refused = decode_image(crowded);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "bad Huffman table");
+  // The reader takes 0xFF fill bytes before the start marker as well.
+  crowded.insert(crowded.begin(), {0xFF, 0xFF});
+  EXPECT_FALSE(decode_image(crowded));
+
+  // A scan that names a table the file never defines reads it as an empty table: every code
+  // is symbol 0, so each block is flat, whatever memory the decoder was given.
+  for (bool progressive : {false, true}) {
+    auto flat = decode_image(test::jpeg_frame(16, 16, 1, progressive, 0, 0x10));
+    ASSERT_TRUE(flat) << progressive << ": " << flat.error();
+    ASSERT_EQ(flat->pixels.size(), 256u);
+    for (uint8_t v : flat->pixels) ASSERT_EQ(v, flat->pixels[0]) << progressive;
+  }
+}
+
 }  // namespace
 }  // namespace orvel

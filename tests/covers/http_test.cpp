@@ -68,6 +68,18 @@ TEST(HttpAgent, SendsItsUserAgentAndHeadersAndTakesEveryStatusAsAReply) {
     if (r.target == "/ok") return Reply{200, "hello"};
     if (r.target == "/missing") return Reply{404, "not here"};
     if (r.target == "/limit") return Reply{403, std::string(5000, 'e')};
+    if (r.target.starts_with("/cut")) {
+      // The status line and headers come, the declared body does not.
+      Reply cut{std::stoi(r.target.substr(4))};
+      cut.declare_length = false;
+      cut.headers = {"Content-Length: 100"};
+      return cut;
+    }
+    if (r.target == "/bad-gzip") {
+      Reply bad{404, "not gzip at all"};
+      bad.headers = {"Content-Encoding: gzip"};
+      return bad;
+    }
     return Reply{500, "broken"};
   });
   HttpAgent agent = make_http_agent();
@@ -79,8 +91,14 @@ TEST(HttpAgent, SendsItsUserAgentAndHeadersAndTakesEveryStatusAsAReply) {
   EXPECT_EQ(first.header("User-Agent"), "Orvel/3.0.4");
   EXPECT_EQ(first.header("Accept"), "application/vnd.github+json");
 
-  // Other statuses are replies too, and their bodies are not kept (not even a large one).
-  for (auto [path, status] : {std::pair{"/missing", 404}, {"/limit", 403}, {"/other", 500}}) {
+  // Other statuses are replies too, and their bodies are not kept (not even a large one, nor
+  // one that breaks off or cannot be decoded).
+  for (auto [path, status] : {std::pair{"/missing", 404},
+                              {"/limit", 403},
+                              {"/other", 500},
+                              {"/cut404", 404},
+                              {"/cut429", 429},
+                              {"/bad-gzip", 404}}) {
     auto r = agent.get(server.origin() + path, NO_HEADERS, 10);
     ASSERT_TRUE(r) << path << ": " << r.error().text;
     EXPECT_EQ(r->status, status);

@@ -195,11 +195,15 @@ TEST(Repositories, DownloadTriesTheRepositoriesInOrder) {
     size_t requests;
   };
   const std::string webp = std::string("RIFF\x10\0\0\0WEBP", 12) + std::string(200, 'w');
+  Reply cut_404{404};  // its declared body never comes
+  cut_404.declare_length = false;
+  cut_404.headers = {"Content-Length: 100"};
   const Case cases[] = {
       {"first has it", {{color, Reply{200, PNG}}, {mono, Reply{200, "other"}}}, PNG, {}, {}, 1},
       {"second has it", {{mono, Reply{200, PNG}}}, PNG, {}, {}, 2},
       {"WebP passes", {{color, Reply{200, webp}}}, webp, {}, {}, 1},
       {"two 404", {}, std::nullopt, CoverFetchError::Kind::NotFound, "", 2},
+      {"404 cut short", {{color, cut_404}}, std::nullopt, CoverFetchError::Kind::NotFound, "", 2},
       {"100 bytes",
        {{color, Reply{200, PNG.substr(0, 100)}}},
        std::nullopt,

@@ -19,6 +19,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -26,6 +27,18 @@
 #include <vector>
 
 namespace orvel::test {
+
+namespace {
+// A proxy named in the machine's environment would carry the requests meant for these loopback
+// servers off the machine. Every test program that serves HTTP drops those variables as it
+// starts, before any thread runs; a test that wants a proxy sets one itself.
+[[maybe_unused]] const bool proxy_environment_cleared = [] {
+  for (const char* name :
+       {"ALL_PROXY", "all_proxy", "HTTPS_PROXY", "https_proxy", "HTTP_PROXY", "http_proxy"})
+    ::unsetenv(name);
+  return true;
+}();
+}  // namespace
 
 struct Request {
   std::string method;

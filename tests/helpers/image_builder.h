@@ -21,9 +21,11 @@ inline void jpeg_segment(ImageBytes& b, uint8_t marker, const ImageBytes& body) 
 
 // A JPEG (progressive when asked, else baseline) of `components` components without
 // subsampling that declares `width` x `height`: one quantisation table, one-code Huffman
-// tables, one scan of four zero bytes, and `padding` bytes of comments before the frame.
+// tables, one scan of four zero bytes, and `padding` bytes of comments before the frame. The
+// scan names the DC and AC tables `scan_tables` (DC table in the high nibble); only table 0
+// of each class is defined.
 inline ImageBytes jpeg_frame(uint16_t width, uint16_t height, uint8_t components, bool progressive,
-                             size_t padding = 0) {
+                             size_t padding = 0, uint8_t scan_tables = 0) {
   ImageBytes b = {0xFF, 0xD8};
   while (padding > 0) {
     size_t n = std::min<size_t>(padding, 65533);
@@ -46,7 +48,7 @@ inline ImageBytes jpeg_frame(uint16_t width, uint16_t height, uint8_t components
   }
   jpeg_segment(b, 0xC4, dht);
   ImageBytes sos = {components};
-  for (uint8_t c = 0; c < components; ++c) sos.insert(sos.end(), {uint8_t(c + 1), 0});
+  for (uint8_t c = 0; c < components; ++c) sos.insert(sos.end(), {uint8_t(c + 1), scan_tables});
   sos.insert(sos.end(), {0, uint8_t(progressive ? 0 : 63), 0});
   jpeg_segment(b, 0xDA, sos);
   b.insert(b.end(), {0, 0, 0, 0, 0xFF, 0xD9});

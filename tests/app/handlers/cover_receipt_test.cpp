@@ -230,6 +230,12 @@ class CoverRoads : public CoverReceipt {
     if (r.target ==
         "/libretro-thumbnails/" + repo_ + "/master/Named_Boxarts/Chrono%20Trigger%20(USA).png")
       return Reply{200, std::string(box_.begin(), box_.end())};
+    // Box art of "Late …" names comes late, so that an earlier job answers after a later one.
+    if (r.target.starts_with("/libretro-thumbnails/" + repo_ + "/master/Named_Boxarts/Late")) {
+      Reply late{200, std::string(box_.begin(), box_.end())};
+      late.delay = std::chrono::milliseconds(400);
+      return late;
+    }
     return Reply{404};
   }};
   CoverHosts saved_hosts_;
@@ -241,6 +247,80 @@ TEST_F(CoverRoads, AutomaticSearchSetsTheCover) {
   ASSERT_TRUE(frames_until([&] { return !app_.cover_search_rom; }));
   EXPECT_EQ(app_.status, "Cover loaded: Chrono Trigger (USA)");
   EXPECT_EQ(read_file(app_.paths.covers_dir / rom(0).cover), box_);
+}
+
+TEST_F(CoverRoads, ABlankNameIsSearchedUnderTheInternalTitle) {
+  rom(0).name = " \t";
+  rom(0).internal_title = "CHRONO TRIGGER";
+  run(Action::AutoFindCover{.rom_id = snes});
+  ASSERT_TRUE(frames_until([&] { return !app_.cover_search_rom; }));
+  EXPECT_EQ(server_.targets().front(),
+            "/libretro-thumbnails/" + repo_ + "/master/Named_Boxarts/CHRONO%20TRIGGER%20(USA).png");
+  EXPECT_EQ(app_.status,
+            "No matching cover found automatically. Tip: open “Choose from database” and search "
+            "for “CHRONO TRIGGER”.");
+
+  rom(0).internal_title = "";
+  const size_t asked = server_.requests().size();
+  run(Action::AutoFindCover{.rom_id = snes});
+  ASSERT_TRUE(frames_until([&] { return !app_.cover_search_rom; }));
+  EXPECT_EQ(app_.status, "No name to search for.");
+  EXPECT_TRUE(app_.status_is_error);
+  EXPECT_EQ(server_.requests().size(), asked);
+}
+
+// A job that is replaced by a later one of its kind is never heard of, even when it answers
+// last.
+TEST_F(CoverRoads, RepliesOfReplacedJobsAreLost) {
+  // Runs `start` and waits until the service has been asked once more for a path with `part`.
+  auto asked_for = [&](std::string_view part, auto start) {
+    auto count = [&] {
+      size_t n = 0;
+      for (const std::string& t : server_.targets()) n += t.find(part) != std::string::npos;
+      return n;
+    };
+    const size_t before = count();
+    start();
+    return eventually([&] { return count() > before; });
+  };
+  auto all_answered = [&] {
+    EXPECT_TRUE(eventually([] { return running_cover_jobs() == 0; }));
+    receive();
+  };
+
+  // Automatic search for one ROM, then for another before the first answers.
+  const uint64_t late = add_rom("Late Game", System::Snes, "late").id;
+  ASSERT_TRUE(asked_for("/Late%20Game", [&] { run(Action::AutoFindCover{.rom_id = late}); }));
+  run(Action::AutoFindCover{.rom_id = snes});
+  EXPECT_EQ(app_.cover_search_rom, snes);
+  ASSERT_TRUE(frames_until([&] { return !app_.cover_search_rom; }));
+  all_answered();
+  EXPECT_EQ(app_.status, "Cover loaded: Chrono Trigger (USA)");
+  EXPECT_EQ(rom(2).cover, "");
+
+  // Two names picked one after the other: only the second one's preview shows.
+  run(Action::OpenCoverBrowser{.rom_id = snes});
+  ASSERT_TRUE(asked_for("/Late%20Game%20(USA).png",
+                        [&] { run(Action::PreviewCover{.name = "Late Game (USA)"}); }));
+  run(Action::PreviewCover{.name = "Chrono Trigger (USA)"});
+  ASSERT_TRUE(frames_until([&] { return !app_.cover_browser->pending; }));
+  all_answered();
+  ASSERT_TRUE(app_.cover_browser->preview);
+  EXPECT_EQ(app_.cover_browser->preview->name, "Chrono Trigger (USA)");
+  EXPECT_EQ(app_.cover_browser->downloaded->name, "Chrono Trigger (USA)");
+
+  // The kind changes while a preview downloads: the same name asked again in the new kind;
+  // the box art that comes later is not taken for the title screen.
+  ASSERT_TRUE(asked_for("/Named_Boxarts/Late%20Game%20(USA).png",
+                        [&] { run(Action::PreviewCover{.name = "Late Game (USA)"}); }));
+  app_.cover_browser->kind = CoverKind::TitleScreen;
+  run(Action::PreviewCover{.name = "Late Game (USA)"});
+  ASSERT_TRUE(frames_until([&] { return !app_.cover_browser->pending; }));
+  all_answered();
+  EXPECT_EQ(app_.status,
+            "There is no image for “Late Game (USA)” in this category (Title screen).");
+  EXPECT_FALSE(app_.cover_browser->preview);
+  EXPECT_FALSE(app_.cover_browser->downloaded);
 }
 
 TEST_F(CoverRoads, PickerLoadsTheListPreviewsAndApplies) {
