@@ -1,8 +1,6 @@
 #include "covers/workers.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <map>
@@ -223,31 +221,30 @@ TEST(CoverJobs, StoppingCancelsTheRequestsAndWaitsForTheJobs) {
 }
 
 TEST(CoverJobs, AProcessQuitsPromptlyAndCleanlyWhileAJobWaitsForTheNetwork) {
-  HttpServer slow([](const Request&) {
-    Reply r{200, PNG};
-    r.delay = 30s;
-    return r;
-  });
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  // The quitting process is a fresh run of this test program, not a fork of this one: the child
+  // of a process with threads can inherit a lock that one of them held (the sanitizers'
+  // allocator, say) and wait for it for ever.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto quit = [] {
+    HttpServer slow([](const Request&) {
+      Reply r{200, PNG};
+      r.delay = 30s;
+      return r;
+    });
     // As the program quits: the job is still waiting when the window has closed.
     set_cover_hosts({slow.origin(), slow.origin(), slow.origin()});
     auto [tx, rx] = make_channel<AutoCoverMessage>();
     std::thread([token = CoverJobToken(), tx = std::move(tx)]() mutable {
       auto_cover_search_worker(std::move(tx), "Super Metroid", "USA", 1, System::Snes, {});
     }).detach();
-    std::this_thread::sleep_for(300ms);
+    for (int i = 0; i < 100 && slow.requests().empty(); ++i) std::this_thread::sleep_for(20ms);
+    const bool asked = !slow.requests().empty();
+    const auto start = std::chrono::steady_clock::now();
     const bool stopped = stop_cover_jobs(5s);
-    std::exit(stopped ? 0 : 3);  // static destructors run
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
-  EXPECT_FALSE(slow.requests().empty());
+    const bool prompt = std::chrono::steady_clock::now() - start < 2s;
+    std::exit(!asked ? 4 : !stopped ? 3 : !prompt ? 5 : 0);  // static destructors run
+  };
+  EXPECT_EXIT(quit(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
