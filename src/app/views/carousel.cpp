@@ -156,15 +156,8 @@ void caption(App& app, std::span<const uint64_t> ids) {
 
 void carousel_view(App& app, std::span<const uint64_t> ids, size_t system_total,
                    ActionList& actions) {
-  view_search_field(app, ids.size(), system_total);
-  add_space(6);
-  filter_strip(app, actions);
-  add_space(6);
+  if (!view_controls(app, ids.size(), system_total, actions, 6, glyph::VIEW_CAROUSEL, 40)) return;
   const size_t n = ids.size();
-  if (n == 0) {
-    empty_view(glyph::VIEW_CAROUSEL, system_total, 40);
-    return;
-  }
 
   const float step = clamped_dt();
   app.carousel_pos = clamp_position(app.carousel_pos, n);

@@ -13,6 +13,7 @@
 #include "ui/layout.h"
 #include "ui/scale.h"
 #include "ui/style.h"
+#include "ui/view_common.h"
 #include "ui/widgets.h"
 
 namespace orvel {
@@ -111,6 +112,17 @@ void view_search_field(App& app, size_t shown, size_t system_total) {
   filled.text = fmt(count.text, shown, system_total);
   centre_in_row(row_top, row_h, text_size(filled).y);
   label(filled);
+}
+
+bool view_controls(App& app, size_t shown, size_t system_total, ActionList& actions,
+                   float gap_below, ImWchar empty_glyph, float empty_space_above) {
+  view_search_field(app, shown, system_total);
+  add_space(6);
+  filter_strip(app, actions);
+  add_space(gap_below);
+  if (shown > 0) return true;
+  empty_view(empty_glyph, system_total, empty_space_above);
+  return false;
 }
 
 void list_sort_menu(App& app) {

@@ -6,6 +6,8 @@
 // filter switched on shows from the next frame on.
 #pragma once
 
+#include <imgui.h>
+
 #include <cstddef>
 #include <span>
 #include <string>
@@ -21,6 +23,12 @@ void list_search_field(App& app);
 // The search glyph, a 260-point field bound to App.search_query, and "{} von {} ROM(s)" with
 // the number of ROMs the view shows and the ROMs of the system in the library.
 void view_search_field(App& app, size_t shown, size_t system_total);
+
+// What stands above the gallery, the carousel and the 3D view: the view's search field, then
+// the filter strip, `gap_below` points above the view. With no ROM to show, the empty view
+// (its `empty_glyph` `empty_space_above` points lower) and false: the view draws nothing more.
+bool view_controls(App& app, size_t shown, size_t system_total, ActionList& actions,
+                   float gap_below, ImWchar empty_glyph, float empty_space_above);
 
 // "Ansicht" and the three orders of the list; a click writes App.list_sort at once.
 void list_sort_menu(App& app);

@@ -174,14 +174,7 @@ void gallery_rows(App& app, std::span<const uint64_t> ids, size_t columns, size_
 
 void gallery_view(App& app, std::span<const uint64_t> ids, size_t system_total,
                   ActionList& actions) {
-  view_search_field(app, ids.size(), system_total);
-  add_space(6);
-  filter_strip(app, actions);
-  add_space(8);
-  if (ids.empty()) {
-    empty_view(glyph::IMAGES, system_total, 30);
-    return;
-  }
+  if (!view_controls(app, ids.size(), system_total, actions, 8, glyph::IMAGES, 30)) return;
   const float width = ImGui::GetContentRegionAvail().x / ui_scale();
   const size_t columns = gallery_columns(width);
   const size_t rows = (ids.size() + columns - 1) / columns;

@@ -61,15 +61,8 @@ void update_scene_cover(App& app, uint64_t rom_id, const Rom* rom, FrameClock::t
 }
 
 void scene_view(App& app, std::span<const uint64_t> ids, size_t system_total, ActionList& actions) {
-  view_search_field(app, ids.size(), system_total);
-  add_space(6);
-  filter_strip(app, actions);
-  add_space(6);
+  if (!view_controls(app, ids.size(), system_total, actions, 6, glyph::VIEW_3D, 40)) return;
   const size_t n = ids.size();
-  if (n == 0) {
-    empty_view(glyph::VIEW_3D, system_total, 40);
-    return;
-  }
 
   if (app.focus_index >= n) app.focus_index = n - 1;
   if (!text_field_has_keyboard())
