@@ -1,9 +1,13 @@
 #include "covers/workers.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <exception>
+#include <memory>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "core/text.h"
 #include "core/unicode.h"
@@ -18,6 +22,58 @@ namespace {
 std::mutex g_jobs_mutex;
 std::condition_variable g_jobs_done;
 size_t g_jobs = 0;
+
+// Counts a job from before its thread starts until its body has returned.
+class JobCount {
+ public:
+  JobCount() {
+    std::lock_guard lock(g_jobs_mutex);
+    ++g_jobs;
+  }
+  ~JobCount() { end(); }
+  JobCount(JobCount&& o) noexcept : live_(o.live_) { o.live_ = false; }
+  JobCount(const JobCount&) = delete;
+  JobCount& operator=(const JobCount&) = delete;
+  JobCount& operator=(JobCount&&) = delete;
+
+  void end() {
+    if (!live_) return;
+    live_ = false;
+    std::lock_guard lock(g_jobs_mutex);
+    if (--g_jobs == 0) g_jobs_done.notify_all();
+  }
+
+ private:
+  bool live_ = true;
+};
+
+struct JobThread {
+  std::thread thread;
+  std::shared_ptr<std::atomic<bool>> returned;
+};
+
+std::mutex g_threads_mutex;
+
+// Never destroyed: a thread still joinable at exit must not meet std::thread's destructor.
+std::vector<JobThread>& job_threads() {
+  static auto* threads = new std::vector<JobThread>;
+  return *threads;
+}
+
+// Joins the threads whose bodies have returned (they are at most in their last steps); with
+// `let_go`, lets the others run on unowned. Called with g_threads_mutex held.
+void collect_job_threads(bool let_go) {
+  std::vector<JobThread>& threads = job_threads();
+  std::erase_if(threads, [let_go](JobThread& t) {
+    if (t.returned->load()) {
+      t.thread.join();
+      return true;
+    }
+    if (!let_go) return false;
+    t.thread.detach();
+    return true;
+  });
+}
 
 void wake(const RepaintRequest& repaint) {
   if (!repaint) return;
@@ -160,15 +216,17 @@ void download_cover_worker(Sender<CoverPreviewMessage> tx, std::string name, Cov
       });
 }
 
-CoverJobToken::CoverJobToken() {
-  std::lock_guard lock(g_jobs_mutex);
-  ++g_jobs;
-}
-
-CoverJobToken::~CoverJobToken() {
-  if (!live_) return;
-  std::lock_guard lock(g_jobs_mutex);
-  if (--g_jobs == 0) g_jobs_done.notify_all();
+void start_cover_job(std::move_only_function<void()> body) {
+  auto returned = std::make_shared<std::atomic<bool>>(false);
+  std::lock_guard lock(g_threads_mutex);
+  collect_job_threads(false);
+  std::thread thread([count = JobCount(), body = std::move(body), returned]() mutable {
+    body();
+    body = nullptr;  // what the body owns goes before the job counts as ended
+    returned->store(true);
+    count.end();
+  });
+  job_threads().push_back({std::move(thread), std::move(returned)});
 }
 
 size_t running_cover_jobs() {
@@ -178,8 +236,14 @@ size_t running_cover_jobs() {
 
 bool stop_cover_jobs(std::chrono::milliseconds wait) {
   cancel_http_requests();
-  std::unique_lock lock(g_jobs_mutex);
-  return g_jobs_done.wait_for(lock, wait, [] { return g_jobs == 0; });
+  bool ended = false;
+  {
+    std::unique_lock lock(g_jobs_mutex);
+    ended = g_jobs_done.wait_for(lock, wait, [] { return g_jobs == 0; });
+  }
+  std::lock_guard lock(g_threads_mutex);
+  collect_job_threads(true);
+  return ended;
 }
 
 }  // namespace orvel

@@ -29,26 +29,17 @@ void load_cover_names_worker(Sender<CoverNamesMessage> tx, System system, Repain
 void download_cover_worker(Sender<CoverPreviewMessage> tx, std::string name, CoverKind kind,
                            System system, RepaintRequest repaint);
 
-// Counts a job thread from before it starts until its body has returned, so that quitting can
-// wait for the jobs to end before the libraries they use are torn down.
-class CoverJobToken {
- public:
-  CoverJobToken();
-  ~CoverJobToken();
-  CoverJobToken(CoverJobToken&& o) noexcept : live_(o.live_) { o.live_ = false; }
-  CoverJobToken(const CoverJobToken&) = delete;
-  CoverJobToken& operator=(const CoverJobToken&) = delete;
-  CoverJobToken& operator=(CoverJobToken&&) = delete;
+// Starts a job's body on a thread of its own, counted from before it starts until the body has
+// returned. Throws std::system_error when no thread can be made.
+void start_cover_job(std::move_only_function<void()> body);
 
- private:
-  bool live_ = true;
-};
-
-// The number of job threads that have not ended yet.
+// The number of jobs whose bodies have not returned yet.
 size_t running_cover_jobs();
 
-// Quitting: cancels every network request of the jobs (they answer at once) and waits up to
-// `wait` for their threads to end. False when some still run then.
+// Quitting: cancels every network request of the jobs (they answer at once), waits up to `wait`
+// for their bodies to return and joins their threads, so that none is still in its last steps
+// (OpenSSL frees its per-thread state there) while the libraries are torn down. False, and the
+// threads still running are let go, when some body has not returned by then.
 bool stop_cover_jobs(std::chrono::milliseconds wait);
 
 }  // namespace orvel

@@ -204,9 +204,9 @@ TEST(CoverJobs, StoppingCancelsTheRequestsAndWaitsForTheJobs) {
   const CoverHosts saved = cover_hosts();
   set_cover_hosts({slow.origin(), slow.origin(), slow.origin()});
   auto [tx, rx] = make_channel<CoverPreviewMessage>();
-  std::thread([token = CoverJobToken(), tx = std::move(tx)]() mutable {
+  start_cover_job([tx = std::move(tx)]() mutable {
     download_cover_worker(std::move(tx), "X", CoverKind::Boxart, System::Snes, {});
-  }).detach();
+  });
   EXPECT_EQ(running_cover_jobs(), 1u);
   while (slow.requests().empty()) std::this_thread::sleep_for(5ms);
   const auto start = std::chrono::steady_clock::now();
@@ -234,7 +234,7 @@ TEST(CoverJobs, AProcessQuitsPromptlyAndCleanlyWhileAJobWaitsForTheNetwork) {
     // As the program quits: the job is still waiting when the window has closed.
     set_cover_hosts({slow.origin(), slow.origin(), slow.origin()});
     auto [tx, rx] = make_channel<AutoCoverMessage>();
-    std::thread worker([token = CoverJobToken(), tx = std::move(tx)]() mutable {
+    start_cover_job([tx = std::move(tx)]() mutable {
       auto_cover_search_worker(std::move(tx), "Super Metroid", "USA", 1, System::Snes, {});
     });
     for (int i = 0; i < 100 && slow.requests().empty(); ++i) std::this_thread::sleep_for(20ms);
@@ -242,10 +242,6 @@ TEST(CoverJobs, AProcessQuitsPromptlyAndCleanlyWhileAJobWaitsForTheNetwork) {
     const auto start = std::chrono::steady_clock::now();
     const bool stopped = stop_cover_jobs(5s);
     const bool prompt = std::chrono::steady_clock::now() - start < 2s;
-    // The job has ended, but its thread may still be freeing its TLS (OpenSSL's error state):
-    // let it finish, so the leak check at exit does not race the thread's last steps.
-    if (stopped) worker.join();
-    else worker.detach();
     std::exit(!asked ? 4 : !stopped ? 3 : !prompt ? 5 : 0);  // static destructors run
   };
   EXPECT_EXIT(quit(), ::testing::ExitedWithCode(0), "");

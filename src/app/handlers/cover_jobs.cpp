@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 #include "app/handlers/dats.h"
@@ -22,9 +21,7 @@ namespace {
 template <class F>
 Result<void> start_job(F&& body) {
   try {
-    std::thread([token = CoverJobToken(), body = std::forward<F>(body)]() mutable {
-      body();
-    }).detach();
+    start_cover_job(std::forward<F>(body));
   } catch (const std::system_error& e) {
     return fail(fmt(tr("Hintergrundaufgabe konnte nicht gestartet werden: {}",
                        "Could not start the background task: {}"),
