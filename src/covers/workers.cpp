@@ -1,7 +1,6 @@
 #include "covers/workers.h"
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -19,40 +18,16 @@ namespace orvel {
 
 namespace {
 
-std::mutex g_jobs_mutex;
-std::condition_variable g_jobs_done;
-size_t g_jobs = 0;
-
-// Counts a job from before its thread starts until its body has returned.
-class JobCount {
- public:
-  JobCount() {
-    std::lock_guard lock(g_jobs_mutex);
-    ++g_jobs;
-  }
-  ~JobCount() { end(); }
-  JobCount(JobCount&& o) noexcept : live_(o.live_) { o.live_ = false; }
-  JobCount(const JobCount&) = delete;
-  JobCount& operator=(const JobCount&) = delete;
-  JobCount& operator=(JobCount&&) = delete;
-
-  void end() {
-    if (!live_) return;
-    live_ = false;
-    std::lock_guard lock(g_jobs_mutex);
-    if (--g_jobs == 0) g_jobs_done.notify_all();
-  }
-
- private:
-  bool live_ = true;
-};
-
+// The jobs' threads, each with whether its body has returned, and the number of bodies that
+// have not (threads let go at quitting included); all under g_jobs_mutex.
 struct JobThread {
   std::thread thread;
-  std::shared_ptr<std::atomic<bool>> returned;
+  std::shared_ptr<bool> returned;  // shared: a thread let go still sets it
 };
 
-std::mutex g_threads_mutex;
+std::mutex g_jobs_mutex;
+std::condition_variable g_job_returned;
+size_t g_running_jobs = 0;
 
 // Never destroyed: a thread still joinable at exit must not meet std::thread's destructor.
 std::vector<JobThread>& job_threads() {
@@ -61,11 +36,10 @@ std::vector<JobThread>& job_threads() {
 }
 
 // Joins the threads whose bodies have returned (they are at most in their last steps); with
-// `let_go`, lets the others run on unowned. Called with g_threads_mutex held.
+// `let_go`, lets the others run on unowned. Called with g_jobs_mutex held.
 void collect_job_threads(bool let_go) {
-  std::vector<JobThread>& threads = job_threads();
-  std::erase_if(threads, [let_go](JobThread& t) {
-    if (t.returned->load()) {
+  std::erase_if(job_threads(), [let_go](JobThread& t) {
+    if (*t.returned) {
       t.thread.join();
       return true;
     }
@@ -217,31 +191,30 @@ void download_cover_worker(Sender<CoverPreviewMessage> tx, std::string name, Cov
 }
 
 void start_cover_job(std::move_only_function<void()> body) {
-  auto returned = std::make_shared<std::atomic<bool>>(false);
-  std::lock_guard lock(g_threads_mutex);
+  auto returned = std::make_shared<bool>(false);
+  std::lock_guard lock(g_jobs_mutex);
   collect_job_threads(false);
-  std::thread thread([count = JobCount(), body = std::move(body), returned]() mutable {
+  std::thread thread([body = std::move(body), returned]() mutable {
     body();
     body = nullptr;  // what the body owns goes before the job counts as ended
-    returned->store(true);
-    count.end();
+    std::lock_guard lock(g_jobs_mutex);
+    *returned = true;
+    --g_running_jobs;
+    g_job_returned.notify_all();
   });
+  ++g_running_jobs;
   job_threads().push_back({std::move(thread), std::move(returned)});
 }
 
 size_t running_cover_jobs() {
   std::lock_guard lock(g_jobs_mutex);
-  return g_jobs;
+  return g_running_jobs;
 }
 
 bool stop_cover_jobs(std::chrono::milliseconds wait) {
   cancel_http_requests();
-  bool ended = false;
-  {
-    std::unique_lock lock(g_jobs_mutex);
-    ended = g_jobs_done.wait_for(lock, wait, [] { return g_jobs == 0; });
-  }
-  std::lock_guard lock(g_threads_mutex);
+  std::unique_lock lock(g_jobs_mutex);
+  const bool ended = g_job_returned.wait_for(lock, wait, [] { return g_running_jobs == 0; });
   collect_job_threads(true);
   return ended;
 }
