@@ -103,13 +103,8 @@ Result<std::vector<std::string>> list_cover_names(System system) {
     if (!folder) continue;
     auto sub = fetch_git_tree(agent, git_tree_url(repo, folder->sha));
     if (!sub) continue;  // a failed sub-listing leaves no trace
-    std::vector<std::string> names;
-    names.reserve(sub->tree.size());
     std::span<const GitTreeEntry> rest = sub->tree;
-    while (auto name = next_png_name(rest)) names.emplace_back(*name);
-    names = sorted_unique(std::move(names));
-    all.insert(all.end(), std::make_move_iterator(names.begin()),
-               std::make_move_iterator(names.end()));
+    while (auto name = next_png_name(rest)) all.emplace_back(*name);
   }
   all = sorted_unique(std::move(all));
   if (!all.empty()) return all;
