@@ -124,7 +124,7 @@ std::string git_tree_url(std::string_view repository, std::string_view tree) {
   url += "/repos/libretro-thumbnails/";
   url += repository;
   url += "/git/trees/";
-  url += tree;
+  url += encode_cover_name(tree);  // a folder's sha comes from a downloaded listing
   return url;
 }
 

@@ -50,7 +50,7 @@ std::string cover_kind_label(CoverKind kind);
 std::string cover_site_url(System system);
 
 // The listing of a repository's folder: `tree` is "master" for its top folder, else the sha
-// of a folder entry.
+// of a folder entry (percent-encoded).
 std::string git_tree_url(std::string_view repository, std::string_view tree);
 // One image of a repository's folder for a cover name (percent-encoded).
 std::string cover_image_url(std::string_view repository, CoverKind kind, std::string_view name);

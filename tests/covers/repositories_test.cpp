@@ -123,6 +123,10 @@ TEST(Repositories, UrlsOnTheConfiguredHosts) {
   HostsGuard hosts("http://127.0.0.1:9");
   EXPECT_EQ(git_tree_url("Nintendo_-_Game_Boy", "master"),
             "http://127.0.0.1:9/repos/libretro-thumbnails/Nintendo_-_Game_Boy/git/trees/master");
+  // A sha from a listing adds no path segment, query or fragment.
+  EXPECT_EQ(git_tree_url("Nintendo_-_Game_Boy", "../../x?y#z"),
+            "http://127.0.0.1:9/repos/libretro-thumbnails/Nintendo_-_Game_Boy/git/trees/"
+            "..%2F..%2Fx%3Fy%23z");
   EXPECT_EQ(cover_image_url("Sony_-_PlayStation", CoverKind::Screenshot, "A & B"),
             "http://127.0.0.1:9/libretro-thumbnails/Sony_-_PlayStation/master/Named_Snaps/"
             "A%20%26%20B.png");
