@@ -226,6 +226,7 @@ class CoveredLibrary {
   }
   ~CoveredLibrary() {
     app.carousel_textures.clear();
+    app.gallery_textures.clear();
     app.caches.reset();
     std::filesystem::remove_all(base_);
   }
@@ -290,6 +291,20 @@ void BM_SceneFrame(benchmark::State& state) {
   for (auto _ : state) ui.frame([&] { frame_update(app, frame); });
   state.counters["cover_KB"] =
       app.scene_cover ? static_cast<double>(app.scene_cover->bytes->size()) / 1024 : 0;
+}
+
+// The whole frame in the gallery with the covers of its tiles made, the library stored in the
+// opposite order of the names, so that the tiles at the top are the ROMs stored last.
+void BM_GalleryFrame(benchmark::State& state) {
+  Headless ui;
+  CoveredLibrary lib(20000);
+  App& app = lib.app;
+  std::reverse(app.db.roms.begin(), app.db.roms.end());
+  app.view_mode = ViewMode::Gallery;
+  Frame frame;
+  ui.frame([&] { frame_update(app, frame); });
+  for (auto _ : state) ui.frame([&] { frame_update(app, frame); });
+  state.counters["tiles"] = static_cast<double>(app.gallery_textures.size());
 }
 
 // Ten seconds of gliding at the top drag speed, 60 frames a second as with a display's
@@ -371,6 +386,7 @@ void BM_CarouselGlide(benchmark::State& state) {
 BENCHMARK(BM_CarouselFrameAtRest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CarouselFrameGliding)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SceneFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GalleryFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CarouselGlide)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_ListView)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListViewSearching)->Unit(benchmark::kMillisecond);

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/shell/frame_caches.h"
+#include "app/views/carousel_covers.h"
 #include "app/views/filter_strip.h"
 #include "app/views/library_list.h"
 #include "core/fileio.h"
@@ -49,7 +50,7 @@ std::pair<size_t, size_t> gallery_row_range(float top, float bottom, float pitch
 }
 
 const Texture* gallery_texture(App& app, uint64_t rom_id) {
-  const Rom* rom = find_rom(app.db, rom_id);
+  const Rom* rom = view_rom(app, rom_id);
   if (!rom || rom->cover.empty()) {
     app.gallery_textures.erase(rom_id);
     return nullptr;
@@ -99,7 +100,7 @@ void gallery_tile(App& app, std::span<const uint64_t> ids, size_t columns, size_
     if (i >= ids.size()) break;
     const uint64_t id = ids[i];
     const Texture* tex = gallery_texture(app, id);
-    const Rom* rom = find_rom(app.db, id);
+    const Rom* rom = view_rom(app, id);
     if (!rom) continue;
     const ImVec2 min(x, row_y);
     x += px(GALLERY_TILE_W + GALLERY_GAP);

@@ -1,5 +1,6 @@
 #include "app/views/scene_gl.h"
 
+#include <algorithm>
 #include <exception>
 #include <string>
 
@@ -165,6 +166,10 @@ bool update_cover(SceneGl::Objects& o, const ScenePaint& paint, const SceneGlApi
   if (!image) {
     o.undecodable = paint.cover_bytes;
     return false;
+  }
+  if (std::max(image->width, image->height) > SCENE_COVER_SIDE) {
+    const auto [w, h] = fit_in_square(image->width, image->height, SCENE_COVER_SIDE);
+    *image = resize_thumbnail(*image, w, h);
   }
   if (o.cover_texture == 0) {
     GLuint name = 0;

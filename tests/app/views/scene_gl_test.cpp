@@ -11,6 +11,7 @@
 
 #include <array>
 #include <memory>
+#include <utility>
 
 #include "app/exit.h"
 #include "core/image.h"
@@ -75,6 +76,7 @@ struct GlWorld {
 GlWorld* g_world = nullptr;
 
 int g_uploads = 0;
+std::pair<GLsizei, GLsizei> g_upload_size;
 PFNGLSHADERSOURCEPROC g_real_source = nullptr;
 void(APIENTRYP g_real_tex_image)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum,
                                  const void*) = nullptr;
@@ -82,6 +84,7 @@ void(APIENTRYP g_real_tex_image)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, 
 void APIENTRY counting_tex_image(GLenum target, GLint level, GLint internal, GLsizei w, GLsizei h,
                                  GLint border, GLenum format, GLenum type, const void* pixels) {
   ++g_uploads;
+  g_upload_size = {w, h};
   g_real_tex_image(target, level, internal, w, h, border, format, type, pixels);
 }
 
@@ -142,15 +145,16 @@ class SceneRenderer : public ::testing::Test {
 };
 
 // A cover whose upper half is red and lower half blue.
-std::shared_ptr<const std::vector<uint8_t>> two_colour_cover() {
+std::shared_ptr<const std::vector<uint8_t>> two_colour_cover(uint32_t width = 32,
+                                                             uint32_t height = 64) {
   Image img;
-  img.width = 32;
-  img.height = 64;
-  img.pixels.resize(32 * 64 * 4);
-  for (uint32_t y = 0; y < 64; ++y)
-    for (uint32_t x = 0; x < 32; ++x) {
-      uint8_t* p = &img.pixels[(y * 32 + x) * 4];
-      const bool upper = y < 32;
+  img.width = width;
+  img.height = height;
+  img.pixels.resize(size_t{width} * height * 4);
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x) {
+      uint8_t* p = &img.pixels[(size_t{y} * width + x) * 4];
+      const bool upper = y < height / 2;
       p[0] = upper ? 220 : 40;
       p[1] = 40;
       p[2] = upper ? 40 : 220;
@@ -236,6 +240,17 @@ TEST_F(SceneRenderer, CoverUploadedOnlyWhenItChanges) {
   expect_colour(pixel(100, 140), BODY_LIT, "undecodable cover");
   std::lock_guard lock(app.scene_gl->mutex);
   EXPECT_EQ(app.scene_gl->state.objects->cover_key, "2.png");
+}
+
+TEST_F(SceneRenderer, LargeCoverIsScaledDownBeforeUploadAndSmallOneKeepsItsSize) {
+  paint(paint_of(0, 0, two_colour_cover(600, 2400)));
+  EXPECT_EQ(g_uploads, 1);
+  EXPECT_EQ(g_upload_size, std::make_pair(GLsizei{256}, GLsizei{SCENE_COVER_SIDE}));
+  expect_colour(pixel(100, 140), {209, 38, 38}, "upper front");
+  expect_colour(pixel(100, 60), {38, 38, 209}, "lower front");
+
+  paint(paint_of(0, 0, two_colour_cover(), "2.png"));
+  EXPECT_EQ(g_upload_size, std::make_pair(GLsizei{32}, GLsizei{64}));
 }
 
 TEST_F(SceneRenderer, FailedCreationDrawsNothingAndIsTriedAgain) {
