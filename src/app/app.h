@@ -63,8 +63,6 @@ struct SceneGl {
   std::optional<Objects> objects;  // nothing before the first paint and after exit
 };
 
-// SceneGl behind its mutex, shared by the App and the 3D view's paint callbacks. A callback that
-// fails while holding the lock marks it broken; the exit hook then deletes nothing.
 // What the 3D view hands the paint callback of one frame.
 struct ScenePaint {
   std::string cover_file;                                   // "" without a cover
@@ -73,6 +71,8 @@ struct ScenePaint {
   float stage[4] = {0, 0, 0, 0};  // left, top, right, bottom (toolkit coordinates)
 };
 
+// SceneGl behind its mutex, shared by the App and the 3D view's paint callbacks. A callback that
+// fails while holding the lock marks it broken; the exit hook then deletes nothing.
 struct SharedSceneGl {
   std::mutex mutex;
   bool broken = false;

@@ -35,7 +35,9 @@ void empty_view(ImWchar glyph_code, size_t system_total, float space_above) {
                          text_style_font(TextStyle::Body).size, p.text_muted});
 }
 
-float clamped_dt() { return std::clamp(ImGui::GetIO().DeltaTime, 0.001f, 0.05f); }
+float clamp_step(float dt) { return std::clamp(dt, 0.001f, 0.05f); }
+
+float clamped_dt() { return clamp_step(ImGui::GetIO().DeltaTime); }
 
 bool text_field_has_keyboard() {
   const ImGuiContext& g = *GImGui;

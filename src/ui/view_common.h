@@ -25,7 +25,10 @@ std::string empty_view_text(size_t system_total);
 // The glyph at 40 points in border and the empty text below it, centred in the panel.
 void empty_view(ImWchar glyph, size_t system_total, float space_above);
 
-// The frame's time step clamped to [0.001, 0.05] seconds.
+// A time step held to [0.001, 0.05] seconds, so that a stalled frame does not fling a spring
+// and a zero step still moves it.
+float clamp_step(float dt);
+// The frame's time step, clamped so.
 float clamped_dt();
 // Whether a text field holds the keyboard, so that arrow keys belong to it.
 bool text_field_has_keyboard();

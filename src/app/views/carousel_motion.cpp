@@ -12,8 +12,6 @@ uint8_t byte_truncated(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f
 
 }  // namespace
 
-float clamp_step(float dt) { return std::clamp(dt, 0.001f, 0.05f); }
-
 float clamp_position(float pos, size_t n) { return std::min(last_index(n), std::max(0.0f, pos)); }
 
 size_t focus_of(float pos, size_t n) {

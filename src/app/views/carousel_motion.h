@@ -44,10 +44,6 @@ struct CarouselMotion {
   std::optional<float> target;
 };
 
-// The frame's time step held to [0.001, 0.05] seconds, so that a stalled frame does not fling
-// the spring and a zero step still moves it.
-float clamp_step(float dt);
-
 // The position held to [0, n - 1] (0 for an empty list).
 float clamp_position(float pos, size_t n);
 // The centred index: the position rounded (halves away from zero), held to [0, n - 1].

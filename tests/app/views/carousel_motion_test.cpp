@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "ui/view_common.h"
+
 namespace orvel {
 namespace {
 
