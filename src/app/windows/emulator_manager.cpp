@@ -66,18 +66,7 @@ void icon_square(const Emulator& copy, const Texture* texture, App& app) {
   dl->AddImage(tex.id(), min, max, uv.min, uv.max);
   outline_rect(dl, min, max, 3, 1, p.border, true);
 
-  IconGesture g;
-  g.hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem) ||
-              (ImGui::IsItemActive() && ImGui::IsMouseHoveringRect(min, max));
-  g.dragged = ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left);
-  if (g.dragged) {
-    const ImVec2 d = ImGui::GetIO().MouseDelta;
-    g.drag_points = ImVec2(d.x / ui_scale(), d.y / ui_scale());
-    ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeAll);
-  } else if (g.hovered) {
-    ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-  }
-  g.wheel_points = wheel_points();
+  const IconGesture g = framing_gesture(min, max);
   // The list region must not scroll by the wheel while the pointer is over an icon; that is
   // decided when the region begins, so the hover is remembered for the next frame.
   if (g.hovered && g_hover_note.storage) g_hover_note.storage->SetBool(g_hover_note.key, true);
