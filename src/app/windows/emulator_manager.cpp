@@ -271,11 +271,7 @@ void emulator_name_path(std::string_view name, std::string_view version, float m
     v.text = elided_text(v, max_width);
     job.runs.push_back({v, 6});
   }
-  const float name_room =
-      max_width - (job.runs.size() > 1 ? text_size(job.runs[1].text).x + px(6) : 0.0f);
-  job.runs[0].text.text = elided_text(job.runs[0].text, name_room);
-  const Response r = label(job);
-  if (job.runs[0].text.text.size() != name.size()) hover_text_over(r.min, r.max, name);
+  elided_label(std::move(job), 0, max_width);
 }
 
 void emulator_missing_row(ActionList& actions, uint64_t emulator_id) {
