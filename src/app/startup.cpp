@@ -83,10 +83,13 @@ App create_app(const StartContext& ctx) {
         [fonts = ImGui::GetIO().Fonts, scale = pixel_scale()] { build_font_atlas(*fonts, scale); });
 
   // The language depends only on the command line and the system, and the load warning is
-  // made in it: fix it before the library is read (main does the same before its early load).
+  // made in it: fix it before the library is read. Main fixes it before its early load, which
+  // is waited for first: the flag is not written while a loading thread reads it.
+  std::optional<StartData> ahead;
+  if (ctx.start_data) ahead = ctx.start_data();
   lang_english = choose_english(ctx.args, ctx.ui_language_german);
 
-  StartData data = ctx.start_data ? ctx.start_data() : load_start_data(ctx.executable);
+  StartData data = ahead ? std::move(*ahead) : load_start_data(ctx.executable);
   App app;
   app.paths = std::move(data.paths);
   // Only now, with a window: a start that fails to open one leaves no folders behind.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ui/scale.h"
+
 namespace orvel {
 
 TexRect square_crop_rect(uint32_t width, uint32_t height, float zoom, float off_x, float off_y) {
@@ -22,6 +24,22 @@ TexRect square_crop_rect(uint32_t width, uint32_t height, float zoom, float off_
   cy = std::max(cy, fy / 2);
   cy = std::min(cy, 1.0f - fy / 2);
   return {ImVec2(cx - fx / 2, cy - fy / 2), ImVec2(cx + fx / 2, cy + fy / 2)};
+}
+
+FramingGesture framing_gesture(ImVec2 min, ImVec2 max) {
+  FramingGesture g;
+  g.hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem) ||
+              (ImGui::IsItemActive() && ImGui::IsMouseHoveringRect(min, max));
+  g.dragged = ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left);
+  if (g.dragged) {
+    const ImVec2 d = ImGui::GetIO().MouseDelta;
+    g.drag_points = ImVec2(d.x / ui_scale(), d.y / ui_scale());
+    ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeAll);
+  } else if (g.hovered) {
+    ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+  }
+  g.wheel_points = wheel_points();
+  return g;
 }
 
 float wheel_points() { return ImGui::GetIO().MouseWheel * WHEEL_STEP_POINTS; }

@@ -218,6 +218,18 @@ Response elided_label(const RichText& t, float max_width) {
   return r;
 }
 
+Response elided_label(TextJob job, size_t index, float max_width) {
+  RichText& run = job.runs[index].text;
+  std::string whole = std::move(run.text);
+  run.text.clear();
+  const float others = text_job_size(job).x;  // the other runs with every run's spacing
+  run.text = whole;
+  run.text = elided_text(run, max_width - others);
+  const Response r = label(job);
+  if (run.text.size() != whole.size()) hover_text_over(r.min, r.max, whole);
+  return r;
+}
+
 Response centred_label(const RichText& t, float width) {
   ImGuiWindow* window = ImGui::GetCurrentWindow();
   const float avail = width > 0.0f ? width : ImGui::GetContentRegionAvail().x;

@@ -87,6 +87,9 @@ std::string elided_text(std::string_view text, ImFont* font, float font_size, fl
 // shortened with "…" and, while the pointer is over it (also inside a clickable frame), the
 // whole text is its hover text. The response's rectangle is that of the shown text.
 Response elided_label(const RichText& text, float max_width);
+// The same for run `index` of a one-line text job: it is shortened to leave room for the other
+// runs, and while it is shortened its whole text is the hover text.
+Response elided_label(TextJob job, size_t index, float max_width);
 // Draws the text (shortened as above) at `top_left` without adding a widget; returns whether
 // it had to be shortened.
 bool draw_elided_text(ImDrawList* dl, ImVec2 top_left, const RichText& text, float max_width);

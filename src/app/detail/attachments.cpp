@@ -19,14 +19,6 @@ namespace {
 constexpr float RENAME_FIELD_WIDTH = 190;
 constexpr float CHIP_MARGIN_X = 8, CHIP_MARGIN_Y = 5, CHIP_GAP = 4;
 
-TextJob heading_job(std::string_view text) {
-  const Palette& p = palette();
-  TextJob job;
-  job.runs.push_back({icon_glyph(glyph::ATTACHMENTS, 16, p.accent), 0});
-  job.runs.push_back({text_of(text, 17, p.text, FontFamily::SemiBold), 7});
-  return job;
-}
-
 TextJob open_job(const Attachment& a) {
   const Color32 col = palette().text;
   TextJob job;
@@ -136,7 +128,7 @@ void attachments_header(const Rom& rom, ActionList& actions) {
   RowLayout row;
   const std::string heading =
       fmt(tr("Dateien / Anleitungen ({})", "Files / manuals ({})"), rom.attachments.size());
-  row.place(text_job_size(heading_job(heading)));
+  row.place(section_heading_size(glyph::ATTACHMENTS, heading));
   section_heading(glyph::ATTACHMENTS, heading);
   row.place_right(
       button_size_of(icon_text(glyph::PLUS, tr("Datei anhängen", "Attach file"), Color32{})));

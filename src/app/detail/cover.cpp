@@ -74,21 +74,10 @@ void cover_square(App& app, const Rom& rom, bool busy) {
       square_crop_rect(tex.width(), tex.height(), rom.cover_zoom, rom.cover_off_x, rom.cover_off_y);
   dl->AddImage(tex.id(), min, max, uv.min, uv.max);
 
-  CoverGesture g;
-  g.hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem) ||
-              (ImGui::IsItemActive() && ImGui::IsMouseHoveringRect(min, max));
-  g.dragged = ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left);
-  if (g.dragged) {
-    const ImVec2 d = ImGui::GetIO().MouseDelta;
-    g.drag_points = ImVec2(d.x / ui_scale(), d.y / ui_scale());
-    ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeAll);
-  } else if (g.hovered) {
-    ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-  }
+  const CoverGesture g = framing_gesture(min, max);
   // The panel's scroll area reads the wheel when the next frame begins; this keeps it still
   // while the pointer is over the cover.
   if (g.hovered) ImGui::SetItemUsingMouseWheel();
-  g.wheel_points = wheel_points();
   if (cover_framing(app, rom, g)) consume_wheel();
 }
 

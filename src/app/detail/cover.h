@@ -16,6 +16,7 @@
 #include "app/actions.h"
 #include "app/app.h"
 #include "library/records.h"
+#include "ui/framing.h"
 
 namespace orvel {
 
@@ -26,12 +27,7 @@ inline constexpr float COVER_ZOOM_MAX = 5.0f;
 inline constexpr float COVER_SQUARE = 288.0f;
 
 // What the pointer did to the cover square in one frame.
-struct CoverGesture {
-  bool hovered = false;               // the pointer is over the square
-  bool dragged = false;               // the square is being dragged
-  ImVec2 drag_points = ImVec2(0, 0);  // pointer movement of this frame while dragged, points
-  float wheel_points = 0;             // vertical wheel input of this frame, points (positive: up)
-};
+using CoverGesture = FramingGesture;
 
 // Applies one frame's gesture to the framing of `copy` (the frame's copy of the ROM): a drag
 // moves the square with the pointer, the wheel over the square zooms; either writes the

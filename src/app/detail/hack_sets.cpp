@@ -14,13 +14,6 @@
 namespace orvel {
 namespace {
 
-TextJob heading_job(ImWchar cp, std::string_view text) {
-  TextJob job;
-  job.runs.push_back({icon_glyph(cp, 16, palette().accent), 0});
-  job.runs.push_back({text_of(text, 17, palette().text, FontFamily::SemiBold), 7});
-  return job;
-}
-
 Response row_button(RowLayout& row, std::string_view text) {
   row.place(button_size_of(text_job(text_of(text, 15, Color32{}))));
   return plain_button(text);
@@ -41,7 +34,7 @@ void add_hack_button(ActionList& actions, const Rom& rom, uint64_t set_id) {
 void add_hack_row(size_t hack_count, ActionList& actions, const Rom& rom, uint64_t set_id) {
   RowLayout row;
   const std::string heading = fmt("Hacks ({})", hack_count);
-  row.place(text_job_size(heading_job(glyph::HACKS, heading)));
+  row.place(section_heading_size(glyph::HACKS, heading));
   section_heading(glyph::HACKS, heading);
   row.place_right(
       button_size_of(icon_text(glyph::PLUS, tr("Hack hinzufügen", "Add hack"), Color32{})));

@@ -17,14 +17,6 @@
 namespace orvel {
 namespace {
 
-TextJob heading_job(std::string_view text) {
-  const Palette& p = palette();
-  TextJob job;
-  job.runs.push_back({icon_glyph(glyph::SAVES, 16, p.accent), 0});
-  job.runs.push_back({text_of(text, 17, p.text, FontFamily::SemiBold), 7});
-  return job;
-}
-
 ImVec2 glyph_size(ImWchar cp) { return button_size_of(text_job(icon_glyph(cp, 15, Color32{}))); }
 ImVec2 plain_size(std::string_view text) {
   return button_size_of(text_job(text_of(text, 15, Color32{})));
@@ -158,7 +150,7 @@ void saves_header(const Rom& rom, ActionList& actions) {
   const std::string import = tr("Aus Ordner importieren …", "Import from folder …");
   const std::vector<ImVec2> sizes = {button_size_of(icon_text(glyph::FOLDER, import, Color32{})),
                                      button_size_of(icon_text(glyph::PLUS, add, Color32{}))};
-  const ImVec2 heading_size = text_job_size(heading_job(heading));
+  const ImVec2 heading_size = section_heading_size(glyph::SAVES, heading);
   // In a narrow panel the buttons move to a line of their own below the heading.
   const float needed = heading_size.x + px(8) + sizes[0].x + px(4) + sizes[1].x;
   const bool one_line = needed <= ImGui::GetContentRegionAvail().x;

@@ -54,6 +54,7 @@ void reload_library(App& app) {
   if (app.caches) {  // ids and cover files now name other records
     app.caches->thumbnails = RetryGate{};
     app.caches->detail_cover = RetryGate{};
+    app.caches->emulator_icons = RetryGate{};
   }
   forget_view_covers(app, std::nullopt);
 

@@ -1,6 +1,7 @@
 // Requests of the emulator manager and the emulator start menus.
 #include "app/handlers/dispatch.h"
 #include "app/handlers/library_handlers.h"
+#include "app/windows/emulator_icons.h"
 #include "core/text.h"
 #include "library/emulators.h"
 #include "library/launch.h"
@@ -26,7 +27,7 @@ void handle(App& app, const Action::UpdateEmulator& a, DispatchContext&) {
 
 void handle(App& app, const Action::DeleteEmulator& a, DispatchContext&) {
   (void)delete_emulator(app.db, app.paths, a.emulator_id);
-  app.emulator_icons.erase(a.emulator_id);
+  forget_emulator_icon(app, a.emulator_id);
   if (app.emulator_edit && app.emulator_edit->emulator_id == a.emulator_id)
     app.emulator_edit.reset();
 }
@@ -50,7 +51,7 @@ void handle(App& app, const Action::SetEmulatorIconFromImage& a, DispatchContext
     set_status(app, r.error(), true);
     return;
   }
-  app.emulator_icons.erase(a.emulator_id);
+  forget_emulator_icon(app, a.emulator_id);
   set_status(app, tr("Emulator-Symbol gesetzt.", "Emulator icon set."), false);
 }
 
@@ -60,7 +61,7 @@ void handle(App& app, const Action::LoadEmulatorIconFromExe& a, DispatchContext&
     set_status(app, r.error(), true);
     return;
   }
-  app.emulator_icons.erase(a.emulator_id);
+  forget_emulator_icon(app, a.emulator_id);
   set_status(app, tr("Symbol aus der .exe geladen.", "Icon loaded from the .exe."), false);
 }
 

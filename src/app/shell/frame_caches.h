@@ -81,9 +81,10 @@ class CarouselCovers;  // app/views/carousel_covers.h
 
 struct FrameCaches {
   ListCache lists;
-  FileCheckCache links;    // list rows: is a linked ROM's file there
-  RetryGate thumbnails;    // by ROM id
-  RetryGate detail_cover;  // by ROM id
+  FileCheckCache links;      // list rows: is a linked ROM's file there
+  RetryGate thumbnails;      // by ROM id
+  RetryGate detail_cover;    // by ROM id
+  RetryGate emulator_icons;  // by emulator id
 
   // The carousel's covers (made when it is first drawn) and the 3D view's cover file.
   std::shared_ptr<CarouselCovers> carousel;

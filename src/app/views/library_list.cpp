@@ -321,13 +321,10 @@ void list_row_title(const Rom& rom, float max_width) {
   const Palette& p = palette();
   TextJob job;
   if (rom.favorite) job.runs.push_back({icon_glyph(glyph::STAR, STAR_SIZE, p.gold), 0.0f});
-  const RichText name{rom.name, FontFamily::Proportional, NAME_SIZE, p.text};
-  const float spacing = rom.favorite ? TITLE_SPACING : 0.0f;
-  const float room = max_width - text_job_size(job).x - px(spacing);
-  job.runs.push_back(
-      {RichText{elided_text(name, room), name.family, name.size, name.color}, spacing});
-  const Response r = label(job);
-  if (job.runs.back().text.text.size() != rom.name.size()) hover_text_over(r.min, r.max, rom.name);
+  job.runs.push_back({RichText{rom.name, FontFamily::Proportional, NAME_SIZE, p.text},
+                      rom.favorite ? TITLE_SPACING : 0.0f});
+  const size_t name_run = job.runs.size() - 1;
+  elided_label(std::move(job), name_run, max_width);
 }
 
 void list_row_details(App& app, const Rom& rom) {

@@ -15,15 +15,11 @@ namespace orvel {
 
 void status_line(std::string_view status, bool is_error, Color32 color, float max_width) {
   const float room = max_width > 0 ? max_width : ImGui::GetContentRegionAvail().x;
-  const RichText text{std::string(status), FontFamily::Proportional, 12.5f, color};
   TextJob row;
   row.runs.push_back({icon_glyph(is_error ? glyph::WARNING : glyph::INFO, 13, color), 0});
-  row.runs.push_back({text, 6});
+  row.runs.push_back({RichText{std::string(status), FontFamily::Proportional, 12.5f, color}, 6});
   // A text longer than the bar ends in "…"; the whole of it is the hover text.
-  const float text_room = room - text_size(row.runs[0].text).x - px(6);
-  row.runs[1].text.text = elided_text(text, text_room);
-  const Response r = label(row);
-  if (row.runs[1].text.text.size() != status.size()) hover_text_over(r.min, r.max, status);
+  elided_label(std::move(row), 1, room);
 }
 
 void status_bar(std::string_view status, bool is_error) {

@@ -66,18 +66,7 @@ void icon_square(const Emulator& copy, const Texture* texture, App& app) {
   dl->AddImage(tex.id(), min, max, uv.min, uv.max);
   outline_rect(dl, min, max, 3, 1, p.border, true);
 
-  IconGesture g;
-  g.hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem) ||
-              (ImGui::IsItemActive() && ImGui::IsMouseHoveringRect(min, max));
-  g.dragged = ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left);
-  if (g.dragged) {
-    const ImVec2 d = ImGui::GetIO().MouseDelta;
-    g.drag_points = ImVec2(d.x / ui_scale(), d.y / ui_scale());
-    ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeAll);
-  } else if (g.hovered) {
-    ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-  }
-  g.wheel_points = wheel_points();
+  const IconGesture g = framing_gesture(min, max);
   // The list region must not scroll by the wheel while the pointer is over an icon; that is
   // decided when the region begins, so the hover is remembered for the next frame.
   if (g.hovered && g_hover_note.storage) g_hover_note.storage->SetBool(g_hover_note.key, true);
@@ -282,11 +271,7 @@ void emulator_name_path(std::string_view name, std::string_view version, float m
     v.text = elided_text(v, max_width);
     job.runs.push_back({v, 6});
   }
-  const float name_room =
-      max_width - (job.runs.size() > 1 ? text_size(job.runs[1].text).x + px(6) : 0.0f);
-  job.runs[0].text.text = elided_text(job.runs[0].text, name_room);
-  const Response r = label(job);
-  if (job.runs[0].text.text.size() != name.size()) hover_text_over(r.min, r.max, name);
+  elided_label(std::move(job), 0, max_width);
 }
 
 void emulator_missing_row(ActionList& actions, uint64_t emulator_id) {

@@ -16,6 +16,7 @@
 
 #include "app/actions.h"
 #include "app/app.h"
+#include "ui/framing.h"
 #include "ui/texture.h"
 
 namespace orvel {
@@ -43,12 +44,7 @@ void emulator_edit_fields(EmulatorEdit& edit);
 void emulator_edit_buttons(ActionList& actions, const EmulatorEdit& edit, bool& close);
 
 // What the pointer did to an icon square in one frame.
-struct IconGesture {
-  bool dragged = false;
-  ImVec2 drag_points;  // this frame's pointer movement while dragged
-  bool hovered = false;
-  float wheel_points = 0;  // vertical wheel input (points, positive upwards)
-};
+using IconGesture = FramingGesture;
 // The framing gesture of an emulator icon, starting from the row copy's framing: a drag moves
 // the offsets (64 points sweep the whole range), the wheel over the square zooms; the stored
 // entry takes the clamped values and App.icon_adjusting marks it. The database is saved once no

@@ -10,6 +10,7 @@
 #include "app/detail/fixture.h"
 #include "app/handlers/handlers_fixture.h"
 #include "app/handlers/test_start.h"
+#include "app/windows/emulator_icons.h"
 #include "core/image.h"
 #include "helpers/temp_dir.h"
 #include "library/patch_builders.h"
@@ -278,6 +279,32 @@ TEST(StartRow, AnIconThatDoesNotLoadShowsThePlaceholder) {
     EXPECT_TRUE(colours_drawn_with(old->id()).empty());
     EXPECT_TRUE(h.ui.find("Snes9x öffnen"));
   }
+}
+
+TEST(StartRow, AnIconThatDoesNotLoadIsReadAgainASecondLaterOrOnceANewOneIsWritten) {
+  StartHarness h;
+  h.add_emulator(5, System::Snes, "Snes9x").icon = "5.png";
+  const fs::path file = h.app.paths.emulators_dir / "5.png";
+  const FrameClock::time_point t0 = FrameClock::now();
+  test::write_text(file, "\x89PNG\r\n\x1a\n damaged");
+  emulator_icon_texture(h.app, 5, t0);
+  EXPECT_FALSE(h.app.emulator_icons.contains(5));
+  write_bytes(file, png_of(8, 8));
+  emulator_icon_texture(h.app, 5, t0 + std::chrono::milliseconds(500));
+  EXPECT_FALSE(h.app.emulator_icons.contains(5)) << "not read in every frame";
+  emulator_icon_texture(h.app, 5, t0 + FILE_CHECK_TTL);
+  ASSERT_TRUE(h.app.emulator_icons.contains(5));
+
+  // The icon actions write a new file under the same name and forget the old one's failure.
+  const FrameClock::time_point t1 = t0 + 2 * FILE_CHECK_TTL;
+  forget_emulator_icon(h.app, 5);
+  test::write_text(file, "damaged");
+  emulator_icon_texture(h.app, 5, t1);
+  EXPECT_FALSE(h.app.emulator_icons.contains(5));
+  write_bytes(file, png_of(8, 8));
+  forget_emulator_icon(h.app, 5);
+  emulator_icon_texture(h.app, 5, t1 + std::chrono::milliseconds(1));
+  EXPECT_TRUE(h.app.emulator_icons.contains(5));
 }
 
 }  // namespace
