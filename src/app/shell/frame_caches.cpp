@@ -134,6 +134,11 @@ FrameCaches& frame_caches(App& app) {
   return *app.caches;
 }
 
+const Rom* view_rom(App& app, uint64_t id) {
+  if (const Rom* rom = list_cache(app).hit_rom(app, id)) return rom;
+  return find_rom(app.db, id);
+}
+
 namespace {
 
 std::optional<std::vector<uint8_t>> read_cover(const App& app, std::string_view cover) {

@@ -95,6 +95,10 @@ struct FrameCaches {
 FrameCaches& frame_caches(App& app);
 inline ListCache& list_cache(App& app) { return frame_caches(app).lists; }
 
+// The ROM record of a view's id: found through the frame's filter results, else by a search of
+// the library. Nullptr when there is none.
+const Rom* view_rom(App& app, uint64_t id);
+
 // Drops the list thumbnails of the listed ROMs that no longer have a cover.
 void prune_thumbnails(App& app, std::span<const ListEntry> rows);
 

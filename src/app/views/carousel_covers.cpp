@@ -10,11 +10,6 @@
 
 namespace orvel {
 
-const Rom* view_rom(App& app, uint64_t id) {
-  if (const Rom* rom = list_cache(app).hit_rom(app, id)) return rom;
-  return find_rom(app.db, id);
-}
-
 bool CarouselCovers::current(const CoverDecoder::Request& r) const {
   if (r.ticket < all_forgotten_) return false;
   auto it = forgotten_.find(r.key);

@@ -26,10 +26,6 @@ inline constexpr size_t CAROUSEL_UPLOADS_PER_FRAME = 2;
 // enter the row.
 inline constexpr unsigned CAROUSEL_DECODE_THREADS = 3;
 
-// The ROM record of a view's id: found through the frame's filter results, else by a search of
-// the library. Nullptr when there is none.
-const Rom* view_rom(App& app, uint64_t id);
-
 class CarouselCovers {
  public:
   CarouselCovers() : decoder_(CAROUSEL_COVER_SIDE, CAROUSEL_DECODE_THREADS) {}

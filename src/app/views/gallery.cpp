@@ -7,7 +7,6 @@
 #include <cmath>
 
 #include "app/shell/frame_caches.h"
-#include "app/views/carousel_covers.h"
 #include "app/views/filter_strip.h"
 #include "app/views/library_list.h"
 #include "core/fileio.h"

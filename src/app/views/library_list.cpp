@@ -172,11 +172,6 @@ void draw_header(const ListEntry& e, size_t index, ImVec2 min, ImVec2 max, Actio
 
 // The ROM of a row: the frame's hits know where it sits in the library; a row handed in from
 // elsewhere is looked up by id (the first ROM with it).
-const Rom* row_rom(App& app, uint64_t id) {
-  if (const Rom* rom = list_cache(app).hit_rom(app, id)) return rom;
-  return find_rom(app.db, id);
-}
-
 }  // namespace
 
 std::string_view system_short_name(System system) { return hint_of(system).short_name; }
@@ -273,7 +268,7 @@ void library_list(App& app, std::span<const ListEntry> entries, const ListCounts
     const float h = m.height(e);
     if (e.header) {
       draw_header(e, i, ImVec2(origin.x, y), ImVec2(origin.x + width, y + h), actions);
-    } else if (const Rom* rom = row_rom(app, e.id)) {
+    } else if (const Rom* rom = view_rom(app, e.id)) {
       const float indent = grouped ? px(GROUPED_ROW_INDENT) : 0.0f;
       draw_row(app, *rom, ImVec2(origin.x + indent, y), ImVec2(origin.x + width, y + h), actions);
     }
