@@ -176,11 +176,14 @@ void filter_chips(const App& app, std::span<const std::string> tags, ActionList&
     return text_job(std::move(text));
   };
 
+  std::vector<TextJob> faces;
+  faces.reserve(tags.size());
+  for (const std::string& tag : tags) faces.push_back(tag_job(tag));
   std::vector<ImVec2> sizes;
   sizes.reserve(tags.size() + 2);
   sizes.push_back(text_size(funnel));
   sizes.push_back(button_size(favourites));
-  for (const std::string& tag : tags) sizes.push_back(button_size(tag_job(tag)));
+  for (const TextJob& face : faces) sizes.push_back(button_size(face));
 
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, px(5, 4));
   wrapped_row(sizes, px(5), px(4), [&](size_t i) {
@@ -196,7 +199,7 @@ void filter_chips(const App& app, std::span<const std::string> tags, ActionList&
                       [&](const std::string& f) { return equals_ignore_ascii_case(f, tag); });
       // Tags are the user's text: the chip's id is its position, the text only its face.
       ImGui::PushID(static_cast<int>(i));
-      const TextJob face = tag_job(tag);
+      const TextJob& face = faces[i - 2];
       const Response r = toggle_button(tag, face, on);
       if (face.runs[0].text.text.size() != tag.size()) hover_tooltip(r, tag);
       if (r.clicked) actions.push_back(Action::ToggleTagFilter{tag});
