@@ -19,6 +19,41 @@
 
 namespace orvel {
 
+namespace {
+
+// While the work runs the dimmed frame answers nothing, so what is pressed, typed or scrolled
+// then must not reach the toolkit, which would act on it in the first frame after the work.
+// Releases still go through: a key or button held when the work began is not left held.
+GLFWmousebuttonfun g_button = nullptr;
+GLFWkeyfun g_key = nullptr;
+GLFWscrollfun g_scroll = nullptr;
+GLFWcharfun g_char = nullptr;
+
+void releases_only(GLFWwindow* w, int button, int action, int mods) {
+  if (action == GLFW_RELEASE && g_button) g_button(w, button, action, mods);
+}
+void key_releases_only(GLFWwindow* w, int key, int scancode, int action, int mods) {
+  if (action == GLFW_RELEASE && g_key) g_key(w, key, scancode, action, mods);
+}
+void no_scroll(GLFWwindow*, double, double) {}
+void no_char(GLFWwindow*, unsigned) {}
+
+void hold_input(GLFWwindow* window) {
+  g_button = glfwSetMouseButtonCallback(window, releases_only);
+  g_key = glfwSetKeyCallback(window, key_releases_only);
+  g_scroll = glfwSetScrollCallback(window, no_scroll);
+  g_char = glfwSetCharCallback(window, no_char);
+}
+
+void release_input(GLFWwindow* window) {
+  glfwSetMouseButtonCallback(window, g_button);
+  glfwSetKeyCallback(window, g_key);
+  glfwSetScrollCallback(window, g_scroll);
+  glfwSetCharCallback(window, g_char);
+}
+
+}  // namespace
+
 struct ProgressFrames::Kept {
   std::vector<ImDrawList*> lists;
   ImDrawData data;
@@ -38,7 +73,10 @@ struct ProgressFrames::Kept {
 
 ProgressFrames::ProgressFrames(GLFWwindow* window) : window_(window), kept_(new Kept) {}
 
-ProgressFrames::~ProgressFrames() { set_progress_frame_hooks({}); }
+ProgressFrames::~ProgressFrames() {
+  set_progress_frame_hooks({});
+  if (active_) release_input(window_);
+}
 
 void ProgressFrames::install() {
   ProgressFrameHooks hooks;
@@ -110,6 +148,7 @@ void ProgressFrames::progress_frame(const ProgressStep& step) {
 }
 
 void ProgressFrames::draw(const ProgressStep& step) {
+  if (!active_) hold_input(window_);
   // Answers the window system first: input, resizing, the close button, its "still alive?".
   glfwPollEvents();
   if (!active_) {
@@ -129,6 +168,7 @@ void ProgressFrames::draw(const ProgressStep& step) {
 void ProgressFrames::done() {
   if (!active_) return;
   active_ = false;
+  release_input(window_);
   glfwSwapInterval(1);
   request_frame();
 }

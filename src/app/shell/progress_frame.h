@@ -3,6 +3,7 @@
 // from is shown as it was, dimmed, with the operation's progress in the status bar. The
 // progress row is laid out in a toolkit context of its own, so that the main context sees no
 // frame in which its windows were not drawn (they would lose their place, size and focus).
+// Presses, typing and the wheel meanwhile are dropped: the dimmed frame does not answer them.
 #pragma once
 
 #include <memory>

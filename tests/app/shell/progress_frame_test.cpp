@@ -38,7 +38,9 @@ class ProgressWindow : public ::testing::Test {
     ImGui::CreateContext();
     ImGui::GetIO().IniFilename = nullptr;
     ASSERT_TRUE(build_font_atlas(*ImGui::GetIO().Fonts, pixel_scale()));
-    ImGui_ImplGlfw_InitForOpenGL(window_, false);
+    // The toolkit's own window callbacks, as in the program: input made during the work
+    // reaches it through them.
+    ImGui_ImplGlfw_InitForOpenGL(window_, true);
     ImGui_ImplOpenGL3_Init("#version 330 core");
   }
   void TearDown() override {
@@ -57,7 +59,7 @@ class ProgressWindow : public ::testing::Test {
     ImGui_ImplGlfw_NewFrame();
     ImGuiIO& io = ImGui::GetIO();
     io.MousePos = mouse_;
-    io.MouseDown[0] = down_;
+    if (drive_button_) io.MouseDown[0] = down_;
     ImGui::NewFrame();
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(vp->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
@@ -83,6 +85,7 @@ class ProgressWindow : public ::testing::Test {
   char note_[64] = "";
   ImVec2 mouse_{-1, -1};
   bool down_ = false;
+  bool drive_button_ = true;  // else the button is as the window callbacks left it
   ImGuiID field_ = 0;
   ImVec2 field_centre_;
 };
@@ -135,6 +138,84 @@ TEST_F(ProgressWindow, WindowsKeepTheirPlaceSizeAndFocusAfterALongAction) {
   EXPECT_EQ(w->Size.x, 420);
   EXPECT_EQ(w->Size.y, 260);
   EXPECT_EQ(ImGui::GetCurrentContext()->ActiveId, field_);
+  set_progress_frame_hooks({});
+}
+
+TEST_F(ProgressWindow, WhatIsPressedTypedOrScrolledWhileTheWorkRunsIsNotActedOnAfterIt) {
+  ProgressFrames progress(window_);
+  ProgressFrameHooks hooks;
+  hooks.draw = [&](const ProgressStep& step) { progress.draw(step); };
+  hooks.done = [&] { progress.done(); };
+  set_progress_frame_hooks(hooks);
+  int clicks = 0;
+  ImVec2 button_centre;
+  const auto button = [&] {
+    ImGui::SetNextWindowPos(ImVec2(500, 400));
+    ImGui::Begin("Buttons");
+    clicks += ImGui::Button("Remove") ? 1 : 0;
+    button_centre = ImVec2((ImGui::GetItemRectMin().x + ImGui::GetItemRectMax().x) * 0.5f,
+                           (ImGui::GetItemRectMin().y + ImGui::GetItemRectMax().y) * 0.5f);
+    ImGui::End();
+  };
+  // Input as the window system delivers it: through the callbacks installed on the window.
+  const auto press = [&](int action) {
+    GLFWmousebuttonfun cb = glfwSetMouseButtonCallback(window_, nullptr);
+    glfwSetMouseButtonCallback(window_, cb);
+    if (cb) cb(window_, GLFW_MOUSE_BUTTON_LEFT, action, 0);
+  };
+  const auto key = [&](int action) {
+    GLFWkeyfun cb = glfwSetKeyCallback(window_, nullptr);
+    glfwSetKeyCallback(window_, cb);
+    if (cb) cb(window_, GLFW_KEY_LEFT_SHIFT, 0, action, 0);
+  };
+  const auto type = [&](unsigned c) {
+    GLFWcharfun cb = glfwSetCharCallback(window_, nullptr);
+    glfwSetCharCallback(window_, cb);
+    if (cb) cb(window_, c);
+  };
+  const auto scroll = [&] {
+    GLFWscrollfun cb = glfwSetScrollCallback(window_, nullptr);
+    glfwSetScrollCallback(window_, cb);
+    if (cb) cb(window_, 0, -3);
+  };
+
+  for (int i = 0; i < 3; ++i) frame(progress, button);
+  // The note field holds the keyboard, Shift is held down, the pointer rests on the button.
+  mouse_ = field_centre_;
+  down_ = true;
+  frame(progress, button);
+  down_ = false;
+  frame(progress, button);
+  ASSERT_EQ(ImGui::GetCurrentContext()->ActiveId, field_);
+  key(GLFW_PRESS);
+  mouse_ = button_centre;
+  drive_button_ = false;
+
+  frame(progress, [&] {
+    button();
+    BusyWork work;
+    for (uint64_t step = 0; step <= 3; ++step) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(45));  // a progress frame each step
+      work.progress()({"Backup", "roms/1.sfc", step, 3, 0, 0});
+      if (step == 1) {
+        type('x');
+        scroll();
+        press(GLFW_PRESS);
+        press(GLFW_RELEASE);
+        key(GLFW_RELEASE);
+      }
+    }
+  });
+  EXPECT_EQ(ImGui::GetIO().MouseWheel, 0.0f);
+  for (int i = 0; i < 3; ++i) frame(progress, button);
+
+  EXPECT_EQ(clicks, 0);
+  EXPECT_STREQ(note_, "");
+  EXPECT_FALSE(ImGui::GetIO().KeysDown[GLFW_KEY_LEFT_SHIFT]);  // the release did reach it
+  // Once the work is over, input reaches the toolkit again.
+  type('y');
+  frame(progress, button);
+  EXPECT_STREQ(note_, "y");
   set_progress_frame_hooks({});
 }
 
