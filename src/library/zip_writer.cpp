@@ -152,7 +152,6 @@ struct ZipStreamWriter::Impl {
   // The file being added (may run ahead of the one being written).
   std::vector<uint8_t> tail;  // last 32 KiB handed in
   bool first_piece = true;
-  bool adding_file = false;
 
   std::deque<Pending> pending;
   size_t jobs_in_flight = 0;
@@ -430,7 +429,6 @@ Result<void> ZipStreamWriter::begin_file(const std::string& name, uint64_t expec
   impl_->pending.push_back({Pending::Start, name, expected_size, nullptr});
   impl_->tail.clear();
   impl_->first_piece = true;
-  impl_->adding_file = true;
   return impl_->drain(std::nullopt);
 }
 
@@ -452,7 +450,6 @@ Result<void> ZipStreamWriter::add_data(std::vector<uint8_t> piece, bool last) {
   }
   job->in = std::move(piece);
   m.first_piece = false;
-  if (last) m.adding_file = false;
   {
     std::lock_guard lock(m.mutex);
     m.queue.push_back(job);
