@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../tests/core/vcdiff_helpers.h"
 #include "../tests/helpers/image_builder.h"
 #include "../tests/helpers/pe_builder.h"
 #include "core/image.h"
@@ -48,35 +49,9 @@ long peak_kib() {
 
 void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-void put_varint(Bytes& b, uint64_t v) {
-  uint8_t tmp[10];
-  int n = 0;
-  do {
-    tmp[n++] = v & 0x7F;
-    v >>= 7;
-  } while (v);
-  while (n > 1) b.push_back(0x80 | tmp[--n]);
-  b.push_back(tmp[0]);
-}
-
-void append(Bytes& b, const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); }
-
-// One window without a segment: target length, the three sections, compression bits.
-Bytes window(uint64_t w, uint8_t delta, const Bytes& data, const Bytes& inst, const Bytes& addr) {
-  Bytes body;
-  put_varint(body, w);
-  body.push_back(delta);
-  put_varint(body, data.size());
-  put_varint(body, inst.size());
-  put_varint(body, addr.size());
-  append(body, data);
-  append(body, inst);
-  append(body, addr);
-  Bytes b{0};
-  put_varint(b, body.size());
-  append(b, body);
-  return b;
-}
+using orvel::test::append;
+using orvel::test::put_varint;
+using orvel::test::Window;
 
 // A section declaring `size` bytes: an .xz stream of ADD 1 followed by zeros, compressed in
 // pieces so that the plain bytes are never held.
@@ -115,7 +90,8 @@ Bytes run_windows(int count) {
   Bytes p = {0xD6, 0xC3, 0xC4, 0x00, 0x00};
   Bytes inst = {0};  // RUN, size follows
   put_varint(inst, 256ull << 20);
-  for (int i = 0; i < count; ++i) append(p, window(256ull << 20, 0, {'x'}, inst, {}));
+  for (int i = 0; i < count; ++i)
+    append(p, Window{}.len(256ull << 20).dat({'x'}).ins(inst).bytes());
   return p;
 }
 
@@ -126,7 +102,7 @@ int run(std::string_view name) {
     auto patch = std::make_shared<Bytes>(Bytes{0xD6, 0xC3, 0xC4, 0x00, 0x01, 0x02});
     if (name == "vcdiff-sections") {
       Bytes s = xz_section(256ull << 20);
-      append(*patch, window(1, 7, s, s, s));
+      append(*patch, Window{}.len(1).del(7).dat(s).ins(s).adr(s).bytes());
     } else {
       *patch = run_windows(name == "vcdiff-ceiling" ? 17 : 9);
     }
