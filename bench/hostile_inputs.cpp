@@ -6,6 +6,8 @@
 //   vcdiff-sections   one 117 KB window of w = 1 whose three LZMA sections declare 256 MiB
 //   vcdiff-ceiling    17 windows of 256 MiB of RUN, past 4 GiB (a patch of about 300 bytes)
 //   vcdiff-2g         9 windows of 256 MiB of RUN, past 2 GiB
+//   vcdiff-carry      1000 windows of one byte, each taking it from one LZMA stream that
+//                     every window's 64 KiB data section lengthens (a 65 MB patch)
 //   exe-icon          1 MB executable: 65535 icon groups each pointing back at their directory
 //   jpeg-tiny         150-byte progressive JPEG declaring 13000 x 13000, as an image file
 //   jpeg-padded       progressive JPEG of 9000 x 9000 with 80 KB of comments, as an image file
@@ -95,6 +97,27 @@ Bytes run_windows(int count) {
   return p;
 }
 
+// `count` windows of one target byte each taking it from the data stream; the first section
+// holds an .xz stream of 64 KiB of noise, the others 64 KiB of filler behind it.
+Bytes carry_windows(int count) {
+  constexpr size_t SIZE = 64 << 10;
+  Bytes noise(SIZE), xz(SIZE + 4096);
+  uint32_t seed = 1;
+  for (uint8_t& b : noise) b = uint8_t((seed = seed * 1103515245u + 12345u) >> 24);
+  size_t used = 0;
+  if (lzma_easy_buffer_encode(0, LZMA_CHECK_NONE, nullptr, noise.data(), noise.size(), xz.data(),
+                              &used, xz.size()) != LZMA_OK)
+    return {};
+  xz.resize(used);
+  Bytes p = {0xD6, 0xC3, 0xC4, 0x00, 0x01, 0x02};
+  for (int i = 0; i < count; ++i) {
+    Bytes section = {1};  // declares one byte
+    append(section, i == 0 ? xz : Bytes(SIZE, 0x55));
+    append(p, Window{}.len(1).del(1).dat(section).ins({orvel::test::op_add(1)}).bytes());
+  }
+  return p;
+}
+
 int run(std::string_view name) {
   std::function<std::string()> op;
   std::string input;
@@ -103,6 +126,8 @@ int run(std::string_view name) {
     if (name == "vcdiff-sections") {
       Bytes s = xz_section(256ull << 20);
       append(*patch, Window{}.len(1).del(7).dat(s).ins(s).adr(s).bytes());
+    } else if (name == "vcdiff-carry") {
+      *patch = carry_windows(1000);
     } else {
       *patch = run_windows(name == "vcdiff-ceiling" ? 17 : 9);
     }
