@@ -237,8 +237,7 @@ struct WindowParts {
   std::span<const uint8_t> raw[3];
 };
 
-XResult<WindowParts> read_window(Reader& r, std::span<const uint8_t> source,
-                                 uint64_t target_size) {
+XResult<WindowParts> read_window(Reader& r, std::span<const uint8_t> source, uint64_t target_size) {
   WindowParts win;
   const uint8_t indicator = *r.pos++;
   if (indicator & 3) {
@@ -380,8 +379,8 @@ XResult<Decoded> decode_vcdiff(std::span<const uint8_t> source, std::span<const 
     if (T.size() + w > MAX_TARGET) return corrupt("Ziel zu groß");
     Section sec[3];
     for (int i = 0; i < 3; ++i) {
-      auto decoded = decode_secondary(win->raw[i], (win->delta >> i) & 1, compressor, secondary,
-                                      i, section_limit(i, w));
+      auto decoded = decode_secondary(win->raw[i], (win->delta >> i) & 1, compressor, secondary, i,
+                                      section_limit(i, w));
       if (!decoded) return std::unexpected(decoded.error());
       sec[i] = std::move(*decoded);
     }
