@@ -6,6 +6,8 @@
 //   vcdiff-sections   one 117 KB window of w = 1 whose three LZMA sections declare 256 MiB
 //   vcdiff-ceiling    17 windows of 256 MiB of RUN, past 4 GiB (a patch of about 300 bytes)
 //   vcdiff-2g         9 windows of 256 MiB of RUN, past 2 GiB
+//   vcdiff-carry      1000 windows of one byte, each taking it from one LZMA stream that
+//                     every window's 64 KiB data section lengthens (a 65 MB patch)
 //   exe-icon          1 MB executable: 65535 icon groups each pointing back at their directory
 //   jpeg-tiny         150-byte progressive JPEG declaring 13000 x 13000, as an image file
 //   jpeg-padded       progressive JPEG of 9000 x 9000 with 80 KB of comments, as an image file
@@ -25,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../tests/core/vcdiff_helpers.h"
 #include "../tests/helpers/image_builder.h"
 #include "../tests/helpers/pe_builder.h"
 #include "core/image.h"
@@ -48,35 +51,9 @@ long peak_kib() {
 
 void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-void put_varint(Bytes& b, uint64_t v) {
-  uint8_t tmp[10];
-  int n = 0;
-  do {
-    tmp[n++] = v & 0x7F;
-    v >>= 7;
-  } while (v);
-  while (n > 1) b.push_back(0x80 | tmp[--n]);
-  b.push_back(tmp[0]);
-}
-
-void append(Bytes& b, const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); }
-
-// One window without a segment: target length, the three sections, compression bits.
-Bytes window(uint64_t w, uint8_t delta, const Bytes& data, const Bytes& inst, const Bytes& addr) {
-  Bytes body;
-  put_varint(body, w);
-  body.push_back(delta);
-  put_varint(body, data.size());
-  put_varint(body, inst.size());
-  put_varint(body, addr.size());
-  append(body, data);
-  append(body, inst);
-  append(body, addr);
-  Bytes b{0};
-  put_varint(b, body.size());
-  append(b, body);
-  return b;
-}
+using orvel::test::append;
+using orvel::test::put_varint;
+using orvel::test::Window;
 
 // A section declaring `size` bytes: an .xz stream of ADD 1 followed by zeros, compressed in
 // pieces so that the plain bytes are never held.
@@ -115,7 +92,29 @@ Bytes run_windows(int count) {
   Bytes p = {0xD6, 0xC3, 0xC4, 0x00, 0x00};
   Bytes inst = {0};  // RUN, size follows
   put_varint(inst, 256ull << 20);
-  for (int i = 0; i < count; ++i) append(p, window(256ull << 20, 0, {'x'}, inst, {}));
+  for (int i = 0; i < count; ++i)
+    append(p, Window{}.len(256ull << 20).dat({'x'}).ins(inst).bytes());
+  return p;
+}
+
+// `count` windows of one target byte each taking it from the data stream; the first section
+// holds an .xz stream of 64 KiB of noise, the others 64 KiB of filler behind it.
+Bytes carry_windows(int count) {
+  constexpr size_t SIZE = 64 << 10;
+  Bytes noise(SIZE), xz(SIZE + 4096);
+  uint32_t seed = 1;
+  for (uint8_t& b : noise) b = uint8_t((seed = seed * 1103515245u + 12345u) >> 24);
+  size_t used = 0;
+  if (lzma_easy_buffer_encode(0, LZMA_CHECK_NONE, nullptr, noise.data(), noise.size(), xz.data(),
+                              &used, xz.size()) != LZMA_OK)
+    return {};
+  xz.resize(used);
+  Bytes p = {0xD6, 0xC3, 0xC4, 0x00, 0x01, 0x02};
+  for (int i = 0; i < count; ++i) {
+    Bytes section = {1};  // declares one byte
+    append(section, i == 0 ? xz : Bytes(SIZE, 0x55));
+    append(p, Window{}.len(1).del(1).dat(section).ins({orvel::test::op_add(1)}).bytes());
+  }
   return p;
 }
 
@@ -126,7 +125,9 @@ int run(std::string_view name) {
     auto patch = std::make_shared<Bytes>(Bytes{0xD6, 0xC3, 0xC4, 0x00, 0x01, 0x02});
     if (name == "vcdiff-sections") {
       Bytes s = xz_section(256ull << 20);
-      append(*patch, window(1, 7, s, s, s));
+      append(*patch, Window{}.len(1).del(7).dat(s).ins(s).adr(s).bytes());
+    } else if (name == "vcdiff-carry") {
+      *patch = carry_windows(1000);
     } else {
       *patch = run_windows(name == "vcdiff-ceiling" ? 17 : 9);
     }

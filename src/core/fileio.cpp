@@ -148,9 +148,7 @@ Result<std::vector<uint8_t>> read_file(const std::filesystem::path& path) {
 
 Result<void> write_file_replacing(const std::filesystem::path& path,
                                   std::span<const uint8_t> bytes) {
-  std::filesystem::path tmp = path;
-  tmp += ".tmp";
-  return write_file_replacing(path, bytes, tmp);
+  return write_file_replacing(path, bytes, Progress{}, {});
 }
 
 }  // namespace orvel

@@ -3,8 +3,10 @@
 // and library stay free of the window that shows it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace orvel {
@@ -41,6 +43,22 @@ inline Progress progress_part(const Progress& whole, uint64_t index, uint64_t co
     whole(out);
   };
 }
+
+// How far a run of items of sizes counted beforehand is (the entries of an archive, the files
+// of a folder): the bytes of the items finished plus what the current one has done, never past
+// `total` (a file may have grown since it was counted). Refers to `progress`, which must
+// outlive it and must not be empty when `report` is called.
+struct ProgressTally {
+  const Progress& progress;
+  std::string task;
+  uint64_t total = 0, count = 0;  // bytes and items in all
+  uint64_t done = 0, index = 0;   // bytes of the items finished; the current item's number
+  std::string item{};
+
+  void report(uint64_t within_item = 0) const {
+    progress({task, item, std::min(done + within_item, total), total, index, count});
+  }
+};
 
 // Reports `step` when someone listens.
 inline void report_progress(const Progress& progress, const ProgressStep& step) {

@@ -1,12 +1,8 @@
 #include "library/attachments.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <vector>
 
 #include "core/fileio.h"
 #include "core/text.h"
@@ -27,10 +23,6 @@ Attachment* find_attachment(Database& db, uint64_t rom_id, uint64_t attachment_i
     if (a.id == attachment_id) return &a;
   return nullptr;
 }
-
-// Streams `source` into a temporary file beside `target`, flushes it and renames it over the
-// target, so an existing target is only replaced by a complete copy. Returns the system's
-// reason on failure.
 
 }  // namespace
 

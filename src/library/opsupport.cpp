@@ -30,7 +30,7 @@ Result<std::vector<uint8_t>> read_source(const fs::path& path, const Progress& p
   if (::stat(path.c_str(), &st) != 0) return fail(os_error_text(errno));
   if (S_ISDIR(st.st_mode)) return fail(os_error_text(EISDIR));
   if (!S_ISREG(st.st_mode)) return fail(os_error_text(EINVAL));
-  return progress ? read_file(path, progress, task) : read_file(path);
+  return read_file(path, progress, task);
 }
 
 Result<void> write_stored(const fs::path& dir, std::string_view name,
@@ -38,8 +38,7 @@ Result<void> write_stored(const fs::path& dir, std::string_view name,
                           std::string_view task) {
   auto p = join_path(dir, name);
   if (!p) return fail(os_error_text(EINVAL));
-  return progress ? write_file_replacing(*p, bytes, progress, task)
-                  : write_file_replacing(*p, bytes);
+  return write_file_replacing(*p, bytes, progress, task);
 }
 
 Result<void> copy_replacing(const fs::path& source, const fs::path& target,

@@ -251,35 +251,29 @@ Result<void> extract_backup(zip_t* za, const fs::path& scratch, const DataPaths&
   const zip_int64_t count = zip_get_num_entries(za, 0);
   // The progress figures: the entries' sizes as the archive states them (shown only, never
   // used to reserve anything).
-  const std::string task = progress ? tr("Backup wird eingespielt", "Restoring the backup") : "";
-  uint64_t total = 0, done = 0;
-  if (progress)
-    for (zip_int64_t i = 0; i < count; ++i) {
-      zip_stat_t st;
-      if (zip_stat_index(za, static_cast<uint64_t>(i), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
-        total += st.size;
-    }
-  std::string item;
-  uint64_t entry_number = 0;
+  auto stated_size = [za](zip_int64_t i) -> uint64_t {
+    zip_stat_t st;
+    return zip_stat_index(za, static_cast<uint64_t>(i), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE)
+               ? st.size
+               : 0;
+  };
+  ProgressTally tally{progress,
+                      progress ? tr("Backup wird eingespielt", "Restoring the backup") : ""};
+  tally.count = static_cast<uint64_t>(count);
   std::function<void(uint64_t)> on_bytes;
-  if (progress)
-    on_bytes = [&](uint64_t within) {
-      progress({task, item, std::min(done + within, total), total, entry_number,
-                static_cast<uint64_t>(count)});
-    };
+  if (progress) {
+    for (zip_int64_t i = 0; i < count; ++i) tally.total += stated_size(i);
+    on_bytes = [&tally](uint64_t within) { tally.report(within); };
+  }
   // Before an entry is written: names it and counts what the one before it held.
   uint64_t current_size = 0;
   auto entering = [&](zip_int64_t i, std::string_view name) {
     if (!progress) return;
-    done += current_size;
-    zip_stat_t st;
-    current_size =
-        zip_stat_index(za, static_cast<uint64_t>(i), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE)
-            ? st.size
-            : 0;
-    entry_number = static_cast<uint64_t>(i) + 1;
-    item = std::string(name);
-    on_bytes(0);
+    tally.done += current_size;
+    current_size = stated_size(i);
+    tally.index = static_cast<uint64_t>(i) + 1;
+    tally.item = std::string(name);
+    tally.report();
   };
   const fs::path stage_data = scratch / "daten";
   const fs::path stage_linked = scratch / "linked_cache";
@@ -377,7 +371,11 @@ Result<void> extract_backup(zip_t* za, const fs::path& scratch, const DataPaths&
   }
   if (changed)
     if (auto r = save_database(paths.db_json, db); !r) return r;
-  report_progress(progress, {task, {}, total, total, entry_number, static_cast<uint64_t>(count)});
+  if (progress) {
+    tally.item.clear();
+    tally.done = tally.total;
+    tally.report();
+  }
   return {};
 }
 

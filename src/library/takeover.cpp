@@ -1,6 +1,5 @@
 #include "library/takeover.h"
 
-#include <algorithm>
 #include <string>
 #include <system_error>
 
@@ -36,18 +35,10 @@ bool lies_within(const fs::path& inner, const fs::path& outer) {
 
 namespace {
 
-// What a reported copy has to tell: the bytes and files of the whole tree and how far it is.
-struct CopyTally {
-  const Progress& progress;
-  std::string task;
-  fs::path root;  // names the items
-  uint64_t bytes = 0, files = 0;
-  uint64_t bytes_done = 0, files_done = 0;
-  std::string item{};
-
-  void report(uint64_t within_file) const {
-    progress({task, item, std::min(bytes_done + within_file, bytes), bytes, files_done, files});
-  }
+// What a reported copy has to tell: the bytes and files of the whole tree and how far it is;
+// the items are named below `root`.
+struct CopyTally : ProgressTally {
+  fs::path root;
 };
 
 // The files and bytes the copy will take, by the copy's own rules.
@@ -62,10 +53,10 @@ void count_tree(const fs::path& source, const fs::path& skip, CopyTally& tally) 
     if (fs::is_directory(st)) {
       count_tree(p, skip, tally);
     } else {
-      ++tally.files;
+      ++tally.count;
       std::error_code sec;
       auto size = it->file_size(sec);
-      if (!sec) tally.bytes += size;
+      if (!sec) tally.total += size;
     }
   }
 }
@@ -95,9 +86,9 @@ Result<void> copy_tree(const fs::path& source, const fs::path& target, const fs:
       if (ec) return fail(ec.message());
       continue;
     }
-    ++tally->files_done;
+    ++tally->index;
     tally->item = ops::path_text(p.lexically_relative(tally->root));
-    tally->report(0);
+    tally->report();
     std::error_code sec;
     const uint64_t size = it->file_size(sec);
     // A large file is copied a MiB at a time, so that its copying is seen to move.
@@ -108,7 +99,7 @@ Result<void> copy_tree(const fs::path& source, const fs::path& target, const fs:
       fs::copy_file(p, to, fs::copy_options::overwrite_existing, ec);
       if (ec) return fail(ec.message());
     }
-    tally->bytes_done += sec ? 0 : size;
+    tally->done += sec ? 0 : size;
   }
   return {};
 }
@@ -118,13 +109,13 @@ Result<void> copy_tree(const fs::path& source, const fs::path& target, const fs:
 Result<void> copy_dir_recursive(const fs::path& source, const fs::path& target,
                                 const fs::path& skip, const Progress& progress) {
   if (!progress) return copy_tree(source, target, skip, nullptr);
-  CopyTally tally{progress, tr("Alter Ordner wird übernommen", "Taking over the old folder"),
+  CopyTally tally{{progress, tr("Alter Ordner wird übernommen", "Taking over the old folder")},
                   source};
   count_tree(source, skip, tally);
   auto r = copy_tree(source, target, skip, &tally);
   if (r) {
-    tally.bytes_done = tally.bytes;
-    tally.report(0);
+    tally.done = tally.total;
+    tally.report();
   }
   return r;
 }

@@ -52,7 +52,6 @@ struct Job {
   std::vector<uint8_t> dictionary;  // the 32 KiB before `in`; empty for a file's first piece
   bool whole = false;               // the file's only piece: one complete stream
   bool last = false;
-  int level = 6;
   // Written by the thread, read after `done`.
   std::vector<uint8_t> out;
   uint32_t crc = 0;
@@ -60,12 +59,12 @@ struct Job {
   bool done = false;
 };
 
-// A compressing thread's own compressors.
+// A compressing thread's own compressors, at the archive's one level.
 struct Compressors {
+  int level;
   libdeflate_compressor* whole = nullptr;
   z_stream z{};
   bool z_ready = false;
-  int level = -1;
   ~Compressors() {
     if (whole) libdeflate_free_compressor(whole);
     if (z_ready) deflateEnd(&z);
@@ -75,11 +74,7 @@ struct Compressors {
 bool compress_job(Compressors& c, Job& job) {
   job.crc = crc32(job.in);
   if (job.whole) {
-    if (!c.whole || c.level != job.level) {
-      if (c.whole) libdeflate_free_compressor(c.whole);
-      c.whole = libdeflate_alloc_compressor(job.level);
-      c.level = job.level;
-    }
+    if (!c.whole) c.whole = libdeflate_alloc_compressor(c.level);
     if (!c.whole) return false;
     job.out.resize(libdeflate_deflate_compress_bound(c.whole, job.in.size()));
     size_t n = libdeflate_deflate_compress(c.whole, job.in.data(), job.in.size(), job.out.data(),
@@ -89,7 +84,7 @@ bool compress_job(Compressors& c, Job& job) {
     return true;
   }
   if (!c.z_ready) {
-    if (deflateInit2(&c.z, job.level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+    if (deflateInit2(&c.z, c.level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
     c.z_ready = true;
   } else if (deflateReset(&c.z) != Z_OK) {
     return false;
@@ -152,7 +147,6 @@ struct ZipStreamWriter::Impl {
   // The file being added (may run ahead of the one being written).
   std::vector<uint8_t> tail;  // last 32 KiB handed in
   bool first_piece = true;
-  bool adding_file = false;
 
   std::deque<Pending> pending;
   size_t jobs_in_flight = 0;
@@ -175,7 +169,7 @@ struct ZipStreamWriter::Impl {
   }
 
   void run_thread() {
-    Compressors c;
+    Compressors c{options.level};
     while (true) {
       std::shared_ptr<Job> job;
       {
@@ -430,14 +424,12 @@ Result<void> ZipStreamWriter::begin_file(const std::string& name, uint64_t expec
   impl_->pending.push_back({Pending::Start, name, expected_size, nullptr});
   impl_->tail.clear();
   impl_->first_piece = true;
-  impl_->adding_file = true;
   return impl_->drain(std::nullopt);
 }
 
 Result<void> ZipStreamWriter::add_data(std::vector<uint8_t> piece, bool last) {
   Impl& m = *impl_;
   auto job = std::make_shared<Job>();
-  job->level = m.options.level;
   job->last = last;
   job->whole = m.first_piece && last;
   job->dictionary = m.tail;
@@ -452,7 +444,6 @@ Result<void> ZipStreamWriter::add_data(std::vector<uint8_t> piece, bool last) {
   }
   job->in = std::move(piece);
   m.first_piece = false;
-  if (last) m.adding_file = false;
   {
     std::lock_guard lock(m.mutex);
     m.queue.push_back(job);

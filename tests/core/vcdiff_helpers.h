@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/patch_helpers.h"
+#include "patch_helpers.h"  // beside this file, so that a benchmark can include both
 
 extern char** environ;
 

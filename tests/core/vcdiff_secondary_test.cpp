@@ -251,6 +251,26 @@ TEST(Lzma, EveryWindowWithAStreamOfItsOwn) {
   }
 }
 
+TEST(Lzma, OneStreamTakenAPieceByEachOfManyWindows) {
+  // The first window's section holds the whole stream and each window takes the next 100
+  // bytes of it; the later sections add a few bytes behind it that it never reaches. What a
+  // window leaves over is carried on to the next, joined by each new section.
+  Bytes text(6400);
+  uint32_t seed = 1;
+  for (uint8_t& b : text) b = uint8_t((seed = seed * 1103515245u + 12345u) >> 24);
+  constexpr uint64_t W = 100;
+  Bytes patch = {0xD6, 0xC3, 0xC4, 0x00, 0x01, 0x02};
+  for (size_t i = 0; i < text.size() / W; ++i) {
+    Window w = Window().len(W).del(1).dat(section(W, i == 0 ? xz(lzma2(text)) : Bytes(16, 0xEE)));
+    w.inst = Bytes{op_add()};
+    test::put_varint(w.inst, W);
+    test::append(patch, w.bytes());
+  }
+  auto r = apply_patch(kRom, patch);
+  ASSERT_TRUE(r.has_value()) << patch_error_message(r.error());
+  EXPECT_EQ(r->data, text);
+}
+
 // A one-window patch of `w` target bytes whose section of `kind` is an LZMA section declaring
 // `declared` bytes (an ADD of one byte, then zeros, at most 4 KiB of them held); the other
 // sections plain.

@@ -15,8 +15,13 @@ namespace orvel::xdelta {
 
 struct LzmaStream {
   lzma_stream s = LZMA_STREAM_INIT;
-  bool ended = false;          // the end marker was reached: a later section starts a new stream
-  std::vector<uint8_t> carry;  // input the decoder has not taken yet
+  bool ended = false;  // the end marker was reached: a later section starts a new stream
+  // Input the decoder has not taken yet, from `carry_pos` on. A later section is appended to
+  // it, and the taken front is dropped only once it is the larger part: a stream that takes a
+  // few bytes of each of many large sections then costs time in proportion to its bytes,
+  // rather than copying what is left over again for every window.
+  std::vector<uint8_t> carry;
+  size_t carry_pos = 0;
   uint32_t dict_size = 0;
   ~LzmaStream() { lzma_end(&s); }
 };
@@ -114,15 +119,15 @@ XResult<std::vector<uint8_t>> decode_lzma(std::span<const uint8_t> payload, uint
   if (!alloc) return std::unexpected(alloc.error());
   std::vector<uint8_t> out = std::move(*alloc);
   size_t produced = 0;
-  std::vector<uint8_t> carry = std::move(ls.carry);
-  ls.carry.clear();
-  bool on_carry = !carry.empty();
+  const bool on_carry = ls.carry_pos < ls.carry.size();
   bool fed_end = false;  // the end marker was given after the input ran out
-  strm.next_in = on_carry ? carry.data() : input.data();
-  strm.avail_in = on_carry ? carry.size() : input.size();
   strm.next_out = nullptr;
   strm.avail_out = 0;
   try {
+    // What earlier sections left over comes first; this one continues it.
+    if (on_carry) ls.carry.insert(ls.carry.end(), input.begin(), input.end());
+    strm.next_in = on_carry ? ls.carry.data() + ls.carry_pos : input.data();
+    strm.avail_in = on_carry ? ls.carry.size() - ls.carry_pos : input.size();
     while (produced < size) {
       if (strm.avail_out == 0) {
         size_t grown = std::min<uint64_t>(
@@ -131,11 +136,6 @@ XResult<std::vector<uint8_t>> decode_lzma(std::span<const uint8_t> payload, uint
         out.resize(grown);
         strm.next_out = out.data() + produced;
         strm.avail_out = grown - produced;
-      }
-      if (strm.avail_in == 0 && on_carry) {
-        on_carry = false;
-        strm.next_in = input.data();
-        strm.avail_in = input.size();
       }
       size_t in_before = strm.avail_in, out_before = strm.avail_out;
       lzma_ret ret = lzma_code(&strm, LZMA_RUN);
@@ -149,7 +149,7 @@ XResult<std::vector<uint8_t>> decode_lzma(std::span<const uint8_t> payload, uint
         // Everything there is has been decoded, short of the declared size. A zero byte,
         // the end marker, ends a stream that stops at a chunk boundary (a short result
         // then fails on its size); a stream cut inside a chunk cannot end.
-        if (strm.avail_in == 0 && !on_carry && !fed_end) {
+        if (strm.avail_in == 0 && !fed_end) {
           static constexpr uint8_t kEndMarker = 0;
           strm.next_in = &kEndMarker;
           strm.avail_in = 1;
@@ -161,11 +161,19 @@ XResult<std::vector<uint8_t>> decode_lzma(std::span<const uint8_t> payload, uint
       }
     }
     if (fed_end && !ls.ended) return lzma_error_text(LZMA_BUF_ERROR);
-    if (!ls.ended) {
-      // Input the decoder left for the next window of this kind.
-      std::vector<uint8_t> rest(strm.next_in, strm.next_in + strm.avail_in);
-      if (on_carry) rest.insert(rest.end(), input.begin(), input.end());
-      ls.carry = std::move(rest);
+    // Input the decoder left for the next window of this kind.
+    if (ls.ended || strm.avail_in == 0) {
+      ls.carry.clear();
+      ls.carry_pos = 0;
+    } else if (on_carry) {
+      ls.carry_pos = static_cast<size_t>(strm.next_in - ls.carry.data());
+      if (ls.carry_pos > ls.carry.size() / 2) {
+        ls.carry.erase(ls.carry.begin(), ls.carry.begin() + static_cast<ptrdiff_t>(ls.carry_pos));
+        ls.carry_pos = 0;
+      }
+    } else {
+      ls.carry.assign(strm.next_in, strm.next_in + strm.avail_in);
+      ls.carry_pos = 0;
     }
   } catch (const std::exception&) {
     return xdelta_out_of_memory();

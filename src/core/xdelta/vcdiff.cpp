@@ -225,44 +225,85 @@ bool reserve_window(std::vector<uint8_t>& target, uint64_t w, uint64_t hint) {
   return true;
 }
 
+// One window's header and its three sections, every length checked against the file and the
+// segment against what it copies from (`target_size` bytes of target so far); the sections
+// are not decoded yet.
+struct WindowParts {
+  Segment seg;
+  uint64_t w = 0;
+  uint8_t delta = 0;  // which sections are compressed
+  bool has_checksum = false;
+  uint32_t checksum = 0;
+  std::span<const uint8_t> raw[3];
+};
+
+XResult<WindowParts> read_window(Reader& r, std::span<const uint8_t> source, uint64_t target_size) {
+  WindowParts win;
+  const uint8_t indicator = *r.pos++;
+  if (indicator & 3) {
+    auto size = read_vcdiff_varint(r);
+    if (!size) return std::unexpected(size.error());
+    auto pos = read_vcdiff_varint(r);
+    if (!pos) return std::unexpected(pos.error());
+    uint64_t end;
+    if (__builtin_add_overflow(*pos, *size, &end)) return corrupt("Segment außerhalb");
+    if (indicator & 1) {
+      if (end > source.size()) return corrupt("Quell-Segment außerhalb");
+      win.seg.source = source.data() + *pos;
+    } else {
+      if (end > target_size) return corrupt("Ziel-Segment außerhalb");
+      win.seg.target_pos = *pos;
+    }
+    win.seg.size = *size;
+  }
+  if (auto enc = read_vcdiff_varint(r); !enc) return std::unexpected(enc.error());
+  auto w = read_vcdiff_varint(r);
+  if (!w) return std::unexpected(w.error());
+  if (*w > MAX_WINDOW) return corrupt("Fenster zu groß");
+  win.w = *w;
+  if (!r.left()) return incomplete();
+  win.delta = *r.pos++;
+  uint64_t len[3];
+  for (uint64_t& l : len) {
+    auto v = read_vcdiff_varint(r);
+    if (!v) return std::unexpected(v.error());
+    l = *v;
+  }
+  win.has_checksum = indicator & 4;
+  if (win.has_checksum) {
+    if (r.left() < 4) return incomplete();
+    win.checksum = be32(r.pos);
+    r.pos += 4;
+  }
+  // All three sections must lie in the file before any of them is decoded.
+  for (int i = 0; i < 3; ++i) {
+    if (len[i] > r.left()) return incomplete();
+    win.raw[i] = std::span<const uint8_t>(r.pos, len[i]);
+    r.pos += len[i];
+  }
+  return win;
+}
+
 // What the windows of a patch add up to, read from their headers alone: the whole target
 // length, and for each section kind the bytes its compressed sections may decode to. The walk
 // stops at the first window it cannot read; decoding then reports that window's fault in turn.
-bool next_declared(Reader& section, uint64_t& declared) {
-  return varint(section.pos, section.end, declared) == kOk;
-}
-
 struct WindowTotals {
   uint64_t target = 0;
   uint64_t stream_bytes[3] = {0, 0, 0};
 };
 
-WindowTotals add_up_windows(Reader r) {
+WindowTotals add_up_windows(Reader r, std::span<const uint8_t> source) {
   WindowTotals t;
-  auto next = [&r](uint64_t& v) { return varint(r.pos, r.end, v) == kOk; };
   while (r.left()) {
-    const uint8_t win = *r.pos++;
-    uint64_t skip, w, len[3];
-    if ((win & 3) && !(next(skip) && next(skip))) break;
-    if (!next(skip) || !next(w) || w > MAX_WINDOW || !r.left()) break;
-    const uint8_t delta = *r.pos++;
-    if (!next(len[0]) || !next(len[1]) || !next(len[2])) break;
-    if ((win & 4) && r.left() < 4) break;
-    if (win & 4) r.pos += 4;
-    bool inside = true;
-    for (int i = 0; i < 3 && inside; ++i) {
-      if (len[i] > r.left()) {
-        inside = false;
-        break;
-      }
-      Reader section(std::span<const uint8_t>(r.pos, len[i]));
+    auto win = read_window(r, source, t.target);
+    if (!win) break;
+    for (int i = 0; i < 3; ++i) {
+      Reader section(win->raw[i]);
       uint64_t declared;
-      if (((delta >> i) & 1) && next_declared(section, declared))
-        t.stream_bytes[i] += std::min(declared, section_limit(i, w));
-      r.pos += len[i];
+      if (((win->delta >> i) & 1) && varint(section.pos, section.end, declared) == kOk)
+        t.stream_bytes[i] += std::min(declared, section_limit(i, win->w));
     }
-    if (!inside) break;
-    t.target += w;  // at most MAX_WINDOW per window of at least eight bytes: no overflow
+    t.target += win->w;  // at most MAX_WINDOW per window of at least eight bytes: no overflow
   }
   return t;
 }
@@ -322,7 +363,7 @@ XResult<Decoded> decode_vcdiff(std::span<const uint8_t> source, std::span<const 
   }
 
   // A patch whose windows add up past the ceiling is refused before any of them is decoded.
-  const WindowTotals totals = add_up_windows(r);
+  const WindowTotals totals = add_up_windows(r, source);
   if (totals.target > MAX_TARGET) return corrupt("Ziel zu groß");
 
   static const CodeTable table = build_default_code_table();
@@ -332,70 +373,30 @@ XResult<Decoded> decode_vcdiff(std::span<const uint8_t> source, std::span<const 
   for (int i = 0; i < 3; ++i) secondary.stream_bytes[i] = totals.stream_bytes[i];
 
   while (r.left()) {
-    const uint8_t win = *r.pos++;
-    Segment seg;
-    if (win & 3) {
-      auto size = read_vcdiff_varint(r);
-      if (!size) return std::unexpected(size.error());
-      auto pos = read_vcdiff_varint(r);
-      if (!pos) return std::unexpected(pos.error());
-      uint64_t end;
-      if (__builtin_add_overflow(*pos, *size, &end)) return corrupt("Segment außerhalb");
-      if (win & 1) {
-        if (end > source.size()) return corrupt("Quell-Segment außerhalb");
-        seg.source = source.data() + *pos;
-      } else {
-        if (end > T.size()) return corrupt("Ziel-Segment außerhalb");
-        seg.target_pos = *pos;
-      }
-      seg.size = *size;
-    }
-    if (auto enc = read_vcdiff_varint(r); !enc) return std::unexpected(enc.error());
-    auto w = read_vcdiff_varint(r);
-    if (!w) return std::unexpected(w.error());
-    if (*w > MAX_WINDOW) return corrupt("Fenster zu groß");
-    if (!r.left()) return incomplete();
-    const uint8_t delta = *r.pos++;
-    uint64_t len[3];
-    for (uint64_t& l : len) {
-      auto v = read_vcdiff_varint(r);
-      if (!v) return std::unexpected(v.error());
-      l = *v;
-    }
-    bool has_checksum = win & 4;
-    uint32_t checksum = 0;
-    if (has_checksum) {
-      if (r.left() < 4) return incomplete();
-      checksum = be32(r.pos);
-      r.pos += 4;
-    }
-    // All three sections must lie in the file before any of them is decoded.
-    std::span<const uint8_t> raw[3];
-    for (int i = 0; i < 3; ++i) {
-      if (len[i] > r.left()) return incomplete();
-      raw[i] = std::span<const uint8_t>(r.pos, len[i]);
-      r.pos += len[i];
-    }
-    if (T.size() + *w > MAX_TARGET) return corrupt("Ziel zu groß");
+    auto win = read_window(r, source, T.size());
+    if (!win) return std::unexpected(win.error());
+    const uint64_t w = win->w;
+    if (T.size() + w > MAX_TARGET) return corrupt("Ziel zu groß");
     Section sec[3];
     for (int i = 0; i < 3; ++i) {
-      auto decoded = decode_secondary(raw[i], (delta >> i) & 1, compressor, secondary, i,
-                                      section_limit(i, *w));
+      auto decoded = decode_secondary(win->raw[i], (win->delta >> i) & 1, compressor, secondary, i,
+                                      section_limit(i, w));
       if (!decoded) return std::unexpected(decoded.error());
       sec[i] = std::move(*decoded);
     }
 
-    if (!reserve_window(T, *w, std::min<uint64_t>(source.size(), MAX_TARGET)))
+    if (!reserve_window(T, w, std::min<uint64_t>(source.size(), MAX_TARGET)))
       return xdelta_out_of_memory();
     const size_t B = T.size();
     Fail f = kOk;
     try {
-      f = run_window(table, T, seg, *w, sec[0].bytes, sec[1].bytes, sec[2].bytes);
+      f = run_window(table, T, win->seg, w, sec[0].bytes, sec[1].bytes, sec[2].bytes);
     } catch (const std::exception&) {
       f = kNoMemory;
     }
     if (f != kOk) return std::unexpected(fail_error(f));
-    if (has_checksum && adler32(std::span<const uint8_t>(T.data() + B, T.size() - B)) != checksum)
+    if (win->has_checksum &&
+        adler32(std::span<const uint8_t>(T.data() + B, T.size() - B)) != win->checksum)
       result.checksum_mismatch = true;
   }
   // A target much smaller than the room reserved for it (the ROM's length) gives the rest back.
