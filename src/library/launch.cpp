@@ -70,10 +70,16 @@ Result<void> start_emulator_alone(const fs::path& data_dir, std::string_view sto
   return spawn_emulator(program, {}, std::nullopt);
 }
 
+Result<void> check_emulator_program(const fs::path& data_dir, const Emulator& emulator) {
+  if (!is_existing_regular_file(resolve_data_path(data_dir, emulator.path)))
+    return fail(missing_text());
+  return {};
+}
+
 Result<void> launch_emulator(const fs::path& data_dir, const Emulator& emulator,
                              const fs::path& rom, const std::optional<fs::path>& temp_file) {
+  if (auto ready = check_emulator_program(data_dir, emulator); !ready) return ready;
   fs::path program = resolve_data_path(data_dir, emulator.path);
-  if (!is_existing_regular_file(program)) return fail(missing_text());
   // The emulator runs in its own folder: a relative ROM path would name another file there.
   std::error_code ec;
   fs::path absolute_rom = fs::absolute(rom, ec);

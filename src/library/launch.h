@@ -26,6 +26,10 @@ std::vector<std::string> emulator_arguments(std::string_view tmpl, std::string_v
 Result<void> start_emulator_alone(const std::filesystem::path& data_dir,
                                   std::string_view stored_path);
 
+// Success when the emulator's program file is there to be started; else the missing-file text.
+Result<void> check_emulator_program(const std::filesystem::path& data_dir,
+                                    const Emulator& emulator);
+
 // Starts the emulator with the ROM (its path made absolute, as the emulator runs in its own
 // folder). `temp_file` is deleted once the emulator has ended.
 Result<void> launch_emulator(const std::filesystem::path& data_dir, const Emulator& emulator,

@@ -61,6 +61,11 @@ void start_in_emulator(App& app, uint64_t emulator_id, uint64_t rom_id, bool wit
     return;
   }
 
+  // A missing program is told before the whole patched copy is written for nothing.
+  if (auto ready = check_emulator_program(app.paths.data_dir, emulator); !ready) {
+    set_status(app, ready.error(), true);
+    return;
+  }
   uint64_t set_id = 0;
   if (find_hack_set(rom, rom.active_set))
     set_id = rom.active_set;
@@ -82,6 +87,9 @@ void start_in_emulator(App& app, uint64_t emulator_id, uint64_t rom_id, bool wit
     return;
   }
   if (auto r = launch_emulator(app.paths.data_dir, emulator, copy, copy); !r) {
+    // No emulator holds the copy: it would only wait in "tmp" for the next start-up.
+    std::error_code ec;
+    fs::remove(copy, ec);
     set_status(app, r.error(), true);
     return;
   }

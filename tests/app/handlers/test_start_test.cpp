@@ -178,5 +178,29 @@ TEST_F(TestStart, AnEmulatorFileThatIsGoneIsReported) {
   EXPECT_TRUE(app_.status_is_error);
 }
 
+// Neither a missing program nor one that cannot be started leaves a patched copy in "tmp".
+TEST_F(TestStart, AFailedStartLeavesNoTestCopy) {
+  Rom& r = add_rom("Game", System::Snes, std::string(64, 'x'));
+  add_hack(r, "One", make_ips({Edit{0, bytes_of("A")}}));
+  Emulator& e = add_script_emulator();
+  fs::create_directories(app_.paths.tmp_dir);
+  auto tmp_entries = [&] {
+    return std::distance(fs::directory_iterator(app_.paths.tmp_dir), fs::directory_iterator());
+  };
+
+  ::chmod(script_.c_str(), 0644);  // there, but no program anyone may run
+  run(Action::LaunchWithHacks{.emulator_id = e.id, .rom_id = r.id});
+  EXPECT_TRUE(app_.status.starts_with("Could not start the emulator: ")) << app_.status;
+  EXPECT_TRUE(app_.status_is_error);
+  EXPECT_EQ(tmp_entries(), 0);
+
+  fs::remove(script_);
+  const uint64_t n = test_counter.load();
+  run(Action::LaunchWithHacks{.emulator_id = e.id, .rom_id = r.id});
+  EXPECT_EQ(app_.status, "The linked emulator file is missing.");
+  EXPECT_EQ(tmp_entries(), 0);
+  EXPECT_EQ(test_counter.load(), n);  // nothing was patched for it
+}
+
 }  // namespace
 }  // namespace orvel::testing
