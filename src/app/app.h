@@ -134,6 +134,8 @@ struct App {
   std::string expected_crc_buf;
   std::string expected_result_crc_buf;
   std::optional<std::pair<uint64_t, std::string>> result_crc;  // ROM id, eight hex digits
+  uint64_t result_crc_set = 0;  // the hack set result_crc was computed for
+  std::string result_crc_key;   // what it was computed from (result_crc_inputs)
   std::optional<EmulatorEdit> emulator_edit;
   std::map<uint64_t, CachedTexture> emulator_icons;
   DatIndex dat_index;

@@ -227,11 +227,14 @@ void compute_result_crc(App& app, uint64_t rom_id, uint64_t set_id) {
   Rom rom = *found;
   auto out = patched(app, rom, set_id);
   if (!out) {
+    app.result_crc.reset();
     set_status(app, out.error(), true);
     return;
   }
   std::string crc = crc_hex(crc32(out->data));
   app.result_crc = std::make_pair(rom_id, crc);
+  app.result_crc_set = set_id;
+  app.result_crc_key = result_crc_inputs(rom, set_id, app.strip_copier_header);
   if (out->warnings.empty())
     set_status(app, fmt(tr("Ergebnis-CRC berechnet: {}", "Result CRC calculated: {}"), crc), false);
   else
@@ -239,6 +242,32 @@ void compute_result_crc(App& app, uint64_t rom_id, uint64_t set_id) {
                fmt(tr("Ergebnis-CRC: {}  (Hinweis: {})", "Result CRC: {}  (note: {})"), crc,
                    join(out->warnings, " ")),
                false);
+}
+
+std::string result_crc_inputs(const Rom& rom, uint64_t set_id, bool strip_copier_header) {
+  // Length-prefixed parts, so that no two different choices read the same.
+  std::string key;
+  auto part = [&](std::string_view s) { key += fmt("{}:{};", s.size(), s); };
+  part(rom.link ? "link" : "file");
+  part(rom.link ? *rom.link : rom.file);
+  part(strip_copier_header && rom.system == System::Snes ? "strip" : "keep");
+  for (const HackSet& s : rom.hack_sets) {
+    if (s.id != set_id) continue;
+    for (const Hack& h : s.hacks)
+      if (h.enabled && !h.hidden) {
+        part(fmt("{}", h.id));
+        part(h.file);
+      }
+  }
+  return key;
+}
+
+void drop_stale_result_crc(App& app) {
+  if (!app.result_crc) return;
+  const Rom* rom = find_rom(app.db, app.result_crc->first);
+  if (!rom ||
+      result_crc_inputs(*rom, app.result_crc_set, app.strip_copier_header) != app.result_crc_key)
+    app.result_crc.reset();
 }
 
 void handle(App& app, const Action::ExportOriginalRom& a, DispatchContext& ctx) {

@@ -33,7 +33,15 @@ void export_hack_file(App& app, DispatchContext& ctx, uint64_t rom_id, uint64_t 
 void export_save(App& app, DispatchContext& ctx, uint64_t rom_id, uint64_t save_id);
 
 // Patches the ROM like the export and keeps the result's CRC-32 in app.result_crc; a failure
-// keeps the earlier value.
+// clears it, as the value shown would belong to another choice of hacks.
 void compute_result_crc(App& app, uint64_t rom_id, uint64_t set_id);
+
+// What the patched result of a hack set depends on: the ROM's file, the copier-header choice
+// and the applied hacks in their order. Equal texts mean equal results.
+std::string result_crc_inputs(const Rom& rom, uint64_t set_id, bool strip_copier_header);
+
+// Clears app.result_crc once the ROM, the ticked hacks or their order differ from what it was
+// computed from.
+void drop_stale_result_crc(App& app);
 
 }  // namespace orvel

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/handlers/dispatch.h"
 #include "app/handlers/handlers_fixture.h"
 #include "core/checksum.h"
@@ -176,7 +178,7 @@ TEST_F(ExportsTest, SaveProposesItsImportedNameAndNeverOverwritesItsSources) {
   EXPECT_EQ(platform_.opened.size(), 1u);
 }
 
-TEST_F(ExportsTest, ResultCrcIsKeptWhenTheNextComputationFails) {
+TEST_F(ExportsTest, ResultCrcIsClearedWhenTheNextComputationFails) {
   Rom& r = add_rom("Game", System::Snes, image);
   Hack& h = add_hack(r, "One", patch(0, "AB"));
   run(Action::ComputeResultCrc{.rom_id = r.id, .set_id = r.active_set});
@@ -190,7 +192,40 @@ TEST_F(ExportsTest, ResultCrcIsKeptWhenTheNextComputationFails) {
   run(Action::ComputeResultCrc{.rom_id = r.id, .set_id = r.active_set});
   EXPECT_EQ(app_.status, "No hack selected. Tick at least one hack.");
   EXPECT_TRUE(app_.status_is_error);
-  EXPECT_EQ(*app_.result_crc, std::make_pair(r.id, crc));
+  EXPECT_FALSE(app_.result_crc);  // the old value belongs to another choice of hacks
+}
+
+// A result computed for one choice of hacks is not shown for another one.
+TEST_F(ExportsTest, ResultCrcGoesWhenItsInputsChange) {
+  struct Case {
+    const char* what;
+    std::function<void(App&, Rom&)> change;
+    bool stale;
+  };
+  const Case cases[] = {
+      {"nothing", [](App&, Rom&) {}, false},
+      {"a hack's name", [](App&, Rom& r) { r.hack_sets[0].hacks[0].name = "Renamed"; }, false},
+      {"a hack's level", [](App&, Rom& r) { r.hack_sets[0].hacks[1].level = 2; }, false},
+      {"a hack unticked", [](App&, Rom& r) { r.hack_sets[0].hacks[1].enabled = false; }, true},
+      {"a hack hidden", [](App&, Rom& r) { r.hack_sets[0].hacks[0].hidden = true; }, true},
+      {"the order",
+       [](App&, Rom& r) { std::swap(r.hack_sets[0].hacks[0], r.hack_sets[0].hacks[1]); }, true},
+      {"the ROM relinked", [](App&, Rom& r) { r.link = "/elsewhere/game.sfc"; }, true},
+      {"the copier header choice", [](App& a, Rom&) { a.strip_copier_header = true; }, true},
+      {"the ROM removed", [](App& a, Rom&) { a.db.roms.clear(); }, true},
+  };
+  for (const Case& c : cases) {
+    app_.db.roms.clear();
+    app_.strip_copier_header = false;
+    Rom& r = add_rom("Game", System::Snes, image);
+    add_hack(r, "One", patch(0, "AB"));
+    add_hack(r, "Two", patch(4, "CD"));
+    run(Action::ComputeResultCrc{.rom_id = r.id, .set_id = r.active_set});
+    ASSERT_TRUE(app_.result_crc) << c.what;
+    c.change(app_, r);
+    drop_stale_result_crc(app_);
+    EXPECT_EQ(!app_.result_crc, c.stale) << c.what;
+  }
 }
 
 TEST_F(ExportsTest, ResultCrcWithWarnings) {
