@@ -45,6 +45,7 @@ struct CoverBrowser {
   std::optional<std::string> pending{};   // the name whose preview download runs
   std::optional<CoverPreview> preview{};
   std::optional<DownloadedCover> downloaded{};  // what applying the cover stores
+  std::optional<std::string> preview_error{};  // why the selected name's preview failed
   ShownCoverNames shown{};
 };
 

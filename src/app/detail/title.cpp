@@ -219,6 +219,8 @@ void tag_editor(const Rom& rom, ActionList& actions, std::string& new_tag) {
   row.place(field_size(130));
   const FieldEvent field =
       text_field("##new_tag", new_tag, 130, tr("Schlagwort hinzufügen …", "Add tag …"));
+  // Enter ends the toolkit's editing; the field takes the keys again for the next tag.
+  if (field.enter) ImGui::SetKeyboardFocusHere(-1);
   const TextJob plus = text_job(text_of("+", 15, p.text));
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, px(6, 1));
   row.place(button_size_of(plus));

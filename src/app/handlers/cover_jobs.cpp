@@ -97,6 +97,7 @@ void spawn_preview_worker(App& app, std::string name, RepaintRequest repaint) {
   CoverBrowser& picker = *app.cover_browser;
   picker.selected = name;
   picker.preview.reset();
+  picker.preview_error.reset();
   picker.downloaded.reset();
   picker.pending = name;
   CoverKind kind = picker.kind;
@@ -109,6 +110,7 @@ void spawn_preview_worker(App& app, std::string name, RepaintRequest repaint) {
   if (!started) {
     app.cover_preview_rx.reset();
     app.cover_browser->pending.reset();
+    app.cover_browser->preview_error = started.error();
     set_status(app, started.error(), true);
   }
 }
@@ -200,6 +202,7 @@ void receive_preview(App& app) {
   CoverBrowser& picker = *app.cover_browser;
   picker.pending.reset();
   if (!m->result) {
+    picker.preview_error = m->result.error();
     set_status(app, m->result.error(), true);
     return;
   }
@@ -208,9 +211,9 @@ void receive_preview(App& app) {
   if (image)
     texture = make_texture("preview-" + m->name, image->pixels, image->width, image->height);
   if (!texture) {
-    set_status(app,
-               tr("Vorschaubild konnte nicht gelesen werden.", "Could not read the preview image."),
-               true);
+    picker.preview_error =
+        tr("Vorschaubild konnte nicht gelesen werden.", "Could not read the preview image.");
+    set_status(app, *picker.preview_error, true);
     return;
   }
   picker.preview = CoverPreview{m->name, std::move(texture)};

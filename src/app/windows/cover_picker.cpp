@@ -79,6 +79,7 @@ void cover_kind_row(CoverBrowser& picker, ActionList& actions) {
     if (!kind_choice(cover_kind_label(kind), picker.kind == kind) || picker.kind == kind) continue;
     picker.kind = kind;
     picker.preview.reset();
+    picker.preview_error.reset();
     picker.downloaded.reset();
     if (picker.selected) actions.push_back(Action::PreviewCover{*picker.selected});
   }
@@ -143,6 +144,10 @@ void preview_column(const CoverBrowser& picker) {
     const TextureData& tex = *picker.preview->texture;
     const ImVec2 size = cover_preview_size(tex.width(), tex.height());
     ImGui::Image(tex.id(), ImVec2(px(size.x), px(size.y)));
+  } else if (picker.selected && picker.preview_error) {
+    // The status line says the same, but a window may stand over it.
+    add_space(80);
+    wrapped_label(text_of(*picker.preview_error, 13, p.danger), width);
   } else {
     add_space(80);
     centred_label(

@@ -287,6 +287,7 @@ TEST(TagEditor, AddsTrimmedTagsAndRemovesChips) {
   EXPECT_EQ(p.app.new_tag, "  coop  ") << "the handler empties the input";
 
   p.actions.clear();
+  p.click_away();
   p.app.new_tag = "   ";
   ASSERT_TRUE(p.click("+"));
   EXPECT_TRUE(p.actions.empty()) << "a blank tag is never sent";
@@ -294,6 +295,27 @@ TEST(TagEditor, AddsTrimmedTagsAndRemovesChips) {
 
   ASSERT_TRUE(p.click_nth("Schlagwort entfernen", 1));
   EXPECT_EQ(p.actions, (ActionList{Action::RemoveTag{.rom_id = 5, .tag = "translated"}}));
+}
+
+// After Enter the field stays the one typed into, so tags go in one after the other.
+TEST(TagEditor, TheFieldKeepsTheFocusAfterEnter) {
+  LangGuard german(false);
+  PanelHarness p;
+  p.add_rom(5, "Game");
+  p.frame();
+  p.type_into("##new_tag", "coop");
+  ImGui::GetIO().KeysDown[test::ENTER_KEY] = true;
+  p.frame();
+  EXPECT_EQ(p.actions, (ActionList{Action::AddTag{.rom_id = 5, .tag = "coop"}}));
+  p.actions.clear();
+  p.app.new_tag.clear();  // what the handler does after the frame
+  ImGui::GetIO().KeysDown[test::ENTER_KEY] = false;
+  p.frame();
+  for (char c : std::string_view("rpg")) ImGui::GetIO().AddInputCharacter(c);
+  p.frame();
+  EXPECT_EQ(p.app.new_tag, "rpg");
+  p.press_enter();
+  EXPECT_EQ(p.actions, (ActionList{Action::AddTag{.rom_id = 5, .tag = "rpg"}}));
 }
 
 TEST(DeleteRom, ConfirmationCycle) {

@@ -186,6 +186,7 @@ TEST_F(CoverReceipt, PreviewsOfTheSelectedNameOnly) {
   receive();
   EXPECT_EQ(app_.status, "Network error: HTTP 500");
   EXPECT_FALSE(picker.pending);
+  EXPECT_EQ(picker.preview_error, "Network error: HTTP 500");  // for the preview column
 
   // With the picker closed a reply is dropped without a word.
   run(Action::CloseCoverBrowser{});

@@ -145,6 +145,22 @@ TEST(CoverPickerWindow, NameRowsPreviewAndTheSpinnerBesideTheSearch) {
   EXPECT_EQ(p.ui.find("Links einen Eintrag wählen."), nullptr);
 }
 
+// A chosen name whose preview failed says why, not that nothing is chosen.
+TEST(CoverPickerWindow, AFailedPreviewShowsItsReason) {
+  Picker p;
+  p.picker.selected = "Chrono Cross";
+  p.picker.preview_error = "Netzwerkfehler: HTTP 404";
+  p.ui.frame(p.draw);
+  EXPECT_NE(p.ui.find("Netzwerkfehler: HTTP 404"), nullptr);
+  EXPECT_EQ(p.ui.find("Links einen Eintrag wählen."), nullptr);
+
+  // Another kind asks again: the reason goes with the old answer.
+  ASSERT_TRUE(p.click("Titelbild"));
+  p.ui.frame(p.draw);
+  EXPECT_FALSE(p.picker.preview_error);
+  EXPECT_EQ(p.ui.find("Netzwerkfehler: HTTP 404"), nullptr);
+}
+
 TEST(CoverPickerWindow, KindChangesClearThePreviewAndFetchTheSelectedNameAgain) {
   Picker p;
   p.picker.downloaded = DownloadedCover{"x", {1}};
