@@ -135,6 +135,13 @@ App create_app(const StartContext& ctx) {
     app.status = ready_text();
     app.status_is_error = false;
   }
+  // Said at once, not after the first change that is then lost. The probe covers what the
+  // load's own migration save may have failed on.
+  (void)take_save_failure();
+  if (std::optional<std::string> unwritable = unwritable_data_folder(app.paths)) {
+    app.status = loaded.warning ? *loaded.warning + " " + *unwritable : *unwritable;
+    app.status_is_error = true;
+  }
   return app;
 }
 

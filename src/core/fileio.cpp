@@ -151,4 +151,16 @@ Result<void> write_file_replacing(const std::filesystem::path& path,
   return write_file_replacing(path, bytes, Progress{}, {});
 }
 
+Result<void> probe_replaceable(const std::filesystem::path& path,
+                               const std::filesystem::path& tmp_path) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return fail(os_error_text(EISDIR));
+  const bool was_there = ::lstat(tmp_path.c_str(), &st) == 0;
+  const int fd = ::open(tmp_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return fail(os_error_text(errno));
+  ::close(fd);
+  if (!was_there) ::unlink(tmp_path.c_str());
+  return {};
+}
+
 }  // namespace orvel

@@ -44,6 +44,12 @@ Result<std::vector<uint8_t>> read_file(const std::filesystem::path& path, const 
 Result<void> write_file_replacing(const std::filesystem::path& path, std::span<const uint8_t> bytes,
                                   const Progress& progress, std::string_view task);
 
+// Whether write_file_replacing(path, ..., tmp_path) could work now: `path` is no folder and
+// `tmp_path` can be created beside it. A temporary file made for the test is removed again;
+// nothing else is touched. The error text is the system's reason.
+Result<void> probe_replaceable(const std::filesystem::path& path,
+                               const std::filesystem::path& tmp_path);
+
 // The operating system's text for errno `err` (as std::strerror gives it).
 std::string os_error_text(int err);
 

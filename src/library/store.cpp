@@ -396,7 +396,56 @@ LoadResult load_database(const DataPaths& paths) {
   return out;
 }
 
+namespace {
+
+std::mutex save_failure_mutex;
+std::optional<std::string> save_failure;
+
+fs::path save_tmp_path(const fs::path& db_json) {
+  fs::path tmp = db_json;
+  tmp.replace_extension("json.tmp");
+  return tmp;
+}
+
+Result<void> write_database(const fs::path& db_json, const Database& db);
+
+}  // namespace
+
 Result<void> save_database(const fs::path& db_json, const Database& db) {
+  Result<void> r = write_database(db_json, db);
+  std::lock_guard lock(save_failure_mutex);
+  if (r)
+    save_failure.reset();
+  else
+    save_failure = r.error();
+  return r;
+}
+
+std::optional<std::string> take_save_failure() {
+  std::lock_guard lock(save_failure_mutex);
+  return std::exchange(save_failure, std::nullopt);
+}
+
+std::optional<std::string> unwritable_data_folder(const DataPaths& paths) {
+  auto probe = probe_replaceable(paths.db_json, save_tmp_path(paths.db_json));
+  if (probe) return std::nullopt;
+  std::error_code ec;
+  if (fs::is_directory(paths.db_json, ec))
+    return tr(fmt("db.json kann nicht geschrieben werden ({}): {}. Änderungen werden nicht "
+                  "gespeichert.",
+                  path_text(paths.db_json), probe.error()),
+              fmt("db.json cannot be written ({}): {}. Changes will not be saved.",
+                  path_text(paths.db_json), probe.error()));
+  return tr(fmt("Der Datenordner kann nicht beschrieben werden ({}): {}. Änderungen werden nicht "
+                "gespeichert.",
+                path_text(paths.data_dir), probe.error()),
+            fmt("The data folder cannot be written ({}): {}. Changes will not be saved.",
+                path_text(paths.data_dir), probe.error()));
+}
+
+namespace {
+
+Result<void> write_database(const fs::path& db_json, const Database& db) {
   auto saving_failed = [](const std::string& why) {
     return fail(tr(fmt("Speichern fehlgeschlagen: {}", why), fmt("Saving failed: {}", why)));
   };
@@ -414,12 +463,12 @@ Result<void> save_database(const fs::path& db_json, const Database& db) {
                  path_text(db_json))));
     }
   }
-  fs::path tmp = db_json;
-  tmp.replace_extension("json.tmp");
-  auto written = write_text_replacing(db_json, tmp, db);
+  auto written = write_text_replacing(db_json, save_tmp_path(db_json), db);
   if (!written) return saving_failed(written.error());
   db.save_guard.kind = SaveGuard::Kind::None;
   return {};
 }
+
+}  // namespace
 
 }  // namespace orvel

@@ -42,4 +42,15 @@ uint64_t max_record_id(const Rom& rom, uint64_t running_max);
 // save is refused with a text telling the user what to do.
 Result<void> save_database(const std::filesystem::path& db_json, const Database& db);
 
+// The error of the latest save_database when it failed, taken once: many callers drop a
+// save's result, and whoever shows the outcome of a user's action asks here afterwards, so
+// that a change kept only in memory never looks saved. A later successful save (which writes
+// the whole library) clears it.
+std::optional<std::string> take_save_failure();
+
+// Whether the library can be saved at all: the data folder takes new files and db.json is not
+// in the way. Nothing when it can, else the finished text for the status line. Writes and
+// removes only the save's own temporary file.
+std::optional<std::string> unwritable_data_folder(const DataPaths& paths);
+
 }  // namespace orvel

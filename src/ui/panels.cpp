@@ -29,7 +29,7 @@ void end_panel() {
   ImGui::PopStyleVar(3);
 }
 
-void fit_window_height(const char* name) {
+void fit_window_height(const char* name, float area_top, float area_bottom) {
   ImGuiWindow* w = ImGui::FindWindowByName(name);
   if (!w) return;  // never opened: the toolkit fits it as it appears
   ImGuiStorage& st = w->StateStorage;
@@ -43,14 +43,24 @@ void fit_window_height(const char* name) {
   const float fitted = st.GetFloat(fitted_key, 0.0f);
   if (fitted > 0.0f && std::fabs(w->SizeFull.y - fitted) > 0.5f) st.SetBool(by_hand_key, true);
   if (st.GetBool(by_hand_key, false)) return;
-  // The toolkit's fitting size keeps within the screen (less its safe-area margin).
-  const float height = ImGui::CalcWindowNextAutoFitSize(w).y;
+  const float room = std::max(0.0f, area_bottom - area_top);
+  const float height = std::min(ImGui::CalcWindowNextAutoFitSize(w).y, room);
   ImGui::SetNextWindowSize(ImVec2(w->SizeFull.x, height));
   st.SetFloat(fitted_key, height);
-  const ImGuiViewport* vp = ImGui::GetMainViewport();
-  const float bottom = vp->Pos.y + vp->Size.y - ImGui::GetStyle().DisplaySafeAreaPadding.y;
-  if (w->Pos.y + height > bottom)
-    ImGui::SetNextWindowPos(ImVec2(w->Pos.x, std::max(vp->Pos.y, bottom - height)));
+  if (w->Pos.y + height > area_bottom)
+    ImGui::SetNextWindowPos(ImVec2(w->Pos.x, std::max(area_top, area_bottom - height)));
+}
+
+void keep_window_within(const char* name, ImVec2 min, ImVec2 max, ImVec2 min_size) {
+  const ImVec2 room(std::max(0.0f, max.x - min.x), std::max(0.0f, max.y - min.y));
+  ImGui::SetNextWindowSizeConstraints(
+      ImVec2(std::min(min_size.x, room.x), std::min(min_size.y, room.y)), room);
+  ImGuiWindow* w = ImGui::FindWindowByName(name);
+  if (!w || !w->WasActive) return;  // placed as it appears
+  const ImVec2 size(std::min(w->Size.x, room.x), std::min(w->Size.y, room.y));
+  const ImVec2 pos(std::clamp(w->Pos.x, min.x, max.x - size.x),
+                   std::clamp(w->Pos.y, min.y, max.y - size.y));
+  if (pos.x != w->Pos.x || pos.y != w->Pos.y) ImGui::SetNextWindowPos(pos);
 }
 
 }  // namespace orvel

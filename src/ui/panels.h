@@ -16,8 +16,13 @@ void end_panel();
 
 // Call before ImGui::Begin of the floating window `name`. While the window is open and its
 // height has not been changed by hand, its height follows its content (as measured in the
-// last frame) within the screen, and it moves up where it would pass the screen's bottom edge.
-// Opening it again starts over.
-void fit_window_height(const char* name);
+// last frame) within `area_top`..`area_bottom`, and it moves up where it would pass the
+// area's bottom edge. Opening it again starts over.
+void fit_window_height(const char* name, float area_top, float area_bottom);
+
+// Call before ImGui::Begin of the floating window `name`: it keeps within `min`..`max`
+// (toolkit units), at least `min_size` large where the area has room for that. A window
+// larger than the area is cut to it; one moved out of it is put back at the edge.
+void keep_window_within(const char* name, ImVec2 min, ImVec2 max, ImVec2 min_size = {});
 
 }  // namespace orvel

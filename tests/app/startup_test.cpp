@@ -210,6 +210,38 @@ TEST_F(StartFixture, DamagedLibraryStartsWithTheWarningAsError) {
   EXPECT_FALSE(app.status.empty());
 }
 
+// A library that cannot be saved is told before the first change is made and lost.
+TEST_F(StartFixture, AnUnwritableDataFolderIsToldAtOnce) {
+  struct Case {
+    const char* lang;
+    const char* blocked;  // what stands where the save writes
+    std::string_view says, reason;
+  };
+  const Case cases[] = {
+      {"de", "db.json.tmp/x", "Der Datenordner kann nicht beschrieben werden (", "Is a directory"},
+      {"en", "db.json.tmp/x", "The data folder cannot be written (", "Is a directory"},
+      // After the warning that the folder in its place cannot be read.
+      {"de", "db.json/x", "db.json kann nicht geschrieben werden (", "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(data());
+    std::filesystem::create_directories(data() / c.blocked);
+    StartContext run = ctx;
+    run.args.insert(run.args.end(), {"--lang", c.lang});
+    App app = create_app(run);
+    EXPECT_NE(app.status.find(c.says), std::string::npos) << app.status;
+    EXPECT_NE(app.status.find(c.reason), std::string::npos) << app.status;
+    EXPECT_TRUE(app.status_is_error) << c.blocked;
+  }
+  // Once it can be written again nothing is said, and the probe left nothing behind.
+  std::filesystem::remove_all(data());
+  App app = create_app(ctx);
+  EXPECT_EQ(app.status, ready_text());
+  EXPECT_FALSE(app.status_is_error);
+  EXPECT_FALSE(std::filesystem::exists(data() / "db.json.tmp"));
+  EXPECT_FALSE(std::filesystem::exists(data() / "db.json"));
+}
+
 // The warning is made while the library loads, so it must come out in the language of the run
 // whichever way that language was chosen.
 TEST_F(StartFixture, DamagedLibraryWarningSpeaksTheLanguageOfTheRun) {

@@ -37,6 +37,14 @@ void dispatch_action(App& app, Action action, DispatchContext& ctx) {
           not_yet_handled(app, payload, ctx);
       },
       static_cast<const ActionVariant&>(action));
+  report_unsaved(app);
+}
+
+void report_unsaved(App& app) {
+  std::optional<std::string> failure = take_save_failure();
+  if (!failure) return;
+  if (app.status.find(*failure) == std::string::npos) app.status = std::move(*failure);
+  app.status_is_error = true;
 }
 
 FileFilter filter_all_roms() {

@@ -86,8 +86,13 @@ void report_result(App& app, const Result<T>& result, std::string_view success) 
 size_t run_file_batch(App& app, const std::vector<std::filesystem::path>& paths,
                       const std::function<Result<void>(const std::filesystem::path&)>& op,
                       const std::function<std::string(size_t)>& count_text);
-// Direct edit: saves the library after an in-place change; a failure is not reported.
+// Direct edit: saves the library after an in-place change; a failure is reported afterwards
+// by report_unsaved.
 void save_direct_edit(App& app);
+// When the latest save of the library failed, its error becomes the status (kept as it is
+// when the status already tells it) and the status is marked as an error: the change is in
+// memory only until the next save that works. dispatch_action calls it after every action.
+void report_unsaved(App& app);
 
 // A copy of the save with that id among a ROM's saves.
 std::optional<SaveGame> find_save(uint64_t save_id, const std::vector<SaveGame>& saves);

@@ -5,11 +5,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cfloat>
 #include <cmath>
 
 #include "app/handlers/cover_jobs.h"
 #include "app/handlers/dispatch.h"
+#include "app/handlers/exports.h"
 #include "app/shell/central_view.h"
 #include "app/shell/frame_caches.h"
 #include "app/views/carousel.h"
@@ -125,13 +125,19 @@ void request_frame_when_fit_changes(const char* label) {
   st.SetFloat(ky, fit.y);
 }
 
+// Where floating windows may lie: between the top bar and the status bar, so that neither
+// the menus nor the status line (where failures are told) are covered.
+struct WindowArea {
+  ImVec2 min, max;
+};
+
 // A floating window with a close button; `open` turns false when it is closed. With
 // `fit_height` its height keeps following its content until it is resized by hand.
 template <class Body>
 void floating_window(const std::string& title, const char* id, float default_width, bool& open,
-                     Body body, bool fit_height = false) {
-  const ImGuiViewport* vp = ImGui::GetMainViewport();
-  const ImVec2 centre(vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + vp->Size.y * 0.5f);
+                     const WindowArea& area, Body body, bool fit_height = false,
+                     ImVec2 min_size = {}) {
+  const ImVec2 centre((area.min.x + area.max.x) * 0.5f, (area.min.y + area.max.y) * 0.5f);
   ImGui::SetNextWindowPos(centre, ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
   ImGuiWindowFlags flags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings;
   if (default_width > 0)
@@ -139,14 +145,15 @@ void floating_window(const std::string& title, const char* id, float default_wid
   else
     flags |= ImGuiWindowFlags_AlwaysAutoResize;
   const std::string label = title + "###" + id;
-  if (fit_height) fit_window_height(label.c_str());
+  if (fit_height) fit_window_height(label.c_str(), area.min.y, area.max.y);
+  keep_window_within(label.c_str(), area.min, area.max, min_size);
   if (ImGui::Begin(label.c_str(), &open, flags)) body();
   ImGui::End();
   request_frame_when_fit_changes(label.c_str());
 }
 
 // Step 10: the open windows, in their fixed order.
-void windows(App& app, ActionList& actions) {
+void windows(App& app, ActionList& actions, const WindowArea& area) {
   if (app.cover_browser) {
     // The picker's state leaves App while its window is drawn and comes back afterwards.
     CoverBrowser picker = std::move(*app.cover_browser);
@@ -155,32 +162,33 @@ void windows(App& app, ActionList& actions) {
     const std::vector<std::string_view> shown =
         shown_cover_names(app.cover_names, app.cover_names_version, picker);
     // It grows with its content (the list arrives after it opened), at least 580 wide.
-    ImGui::SetNextWindowSizeConstraints(ImVec2(px(580), 0), ImVec2(FLT_MAX, FLT_MAX));
-    floating_window(tr("Cover aus Datenbank wählen", "Choose cover from database"), "covers", 0,
-                    open, [&] {
-                      cover_db_window(picker, shown, app.cover_names.has_value(),
-                                      app.cover_names_loading, actions);
-                    });
+    floating_window(
+        tr("Cover aus Datenbank wählen", "Choose cover from database"), "covers", 0, open, area,
+        [&] {
+          cover_db_window(picker, shown, app.cover_names.has_value(), app.cover_names_loading,
+                          actions);
+        },
+        false, ImVec2(px(580), 0));
     app.cover_browser = std::move(picker);
     if (!open) actions.push_back(Action::CloseCoverBrowser{});
   }
   if (app.pending_restore) {
     bool open = true;
     const std::string file = restore_file_label(*app.pending_restore);
-    floating_window(tr("Backup einspielen", "Restore backup"), "restore", 0, open,
+    floating_window(tr("Backup einspielen", "Restore backup"), "restore", 0, open, area,
                     [&] { restore_window(file, actions); });
     if (!open) actions.push_back(Action::CancelRestore{});
   }
   if (app.show_about) {
     bool open = true;
-    floating_window(tr("Über Orvel", "About Orvel"), "about", 0, open,
+    floating_window(tr("Über Orvel", "About Orvel"), "about", 0, open, area,
                     [&] { about_window(app.paths.data_dir, app.show_about); });
     if (!open) app.show_about = false;
   }
   if (app.show_emulators) {
     bool open = true;
     floating_window(
-        tr("Emulatoren verwalten", "Manage emulators"), "emulators", 580, open,
+        tr("Emulatoren verwalten", "Manage emulators"), "emulators", 580, open, area,
         [&] { emulator_manager_window(app, actions); }, true);
     if (!open) {
       app.show_emulators = false;
@@ -192,7 +200,7 @@ void windows(App& app, ActionList& actions) {
     const std::vector<DatSystemStat> stats = dat_system_stats(app);
     floating_window(
         tr("ROMs verifizieren (No-Intro / Redump)", "Verify ROMs (No-Intro / Redump)"), "dat", 560,
-        open,
+        open, area,
         [&] { dat_window(actions, dat_window_figures(app, stats), stats, app.dat_collections); },
         true);
     if (!open) app.show_dat = false;
@@ -286,6 +294,7 @@ void frame_update(App& app, Frame& frame, ActionList& actions) {
   busy_repaint(app);
   // 5.
   follow_selection(app);
+  drop_stale_result_crc(app);
   // 6.
   update_detail_cover(app);
   // 7.
@@ -314,7 +323,7 @@ void frame_update(App& app, Frame& frame, ActionList& actions) {
   // 9.
   central_area(app, actions, ImVec2(min.x, top_bottom), ImVec2(max.x, status_top));
   // 10.
-  windows(app, actions);
+  windows(app, actions, WindowArea{ImVec2(min.x, top_bottom), ImVec2(max.x, status_top)});
   // 11.
   if (frame.files_hovering) drop_overlay(app);
 }
@@ -322,6 +331,8 @@ void frame_update(App& app, Frame& frame, ActionList& actions) {
 void run_frame_actions(App& app, ActionList& actions, Platform& platform) {
   DispatchContext ctx{platform};
   for (Action& a : actions) dispatch_action(app, std::move(a), ctx);
+  // The framing editors and the notes save while the frame is drawn.
+  report_unsaved(app);
   if (!actions.empty()) {
     list_cache(app).invalidate();
     request_frame();  // what the actions changed shows in the next frame

@@ -186,14 +186,38 @@ TEST_F(Dispatcher, DirectEditsAreSavedAlsoForAMissingRom) {
   EXPECT_FALSE(app_.notes_dirty);
 }
 
-TEST_F(Dispatcher, AFailedDirectSaveIsNotReported) {
-  add_entry("Game");
+// A change kept only in memory never looks saved: whatever the action, a failed save shows
+// its error; the change stays and goes to disk with the next save that works.
+TEST_F(Dispatcher, AFailedSaveAfterAnyActionIsReported) {
+  Rom& r = add_entry("Game");
+  const uint64_t id = r.id;
   fs::create_directories(app_.paths.db_json / "keep");
-  app_.status = "vorher";
-  run(Action::RenameRom{.rom_id = app_.db.roms[0].id, .name = "New"});
+  const Action actions[] = {
+      Action::RenameRom{.rom_id = id, .name = "New"},
+      Action::ToggleFavorite{.rom_id = id},
+      Action::AddTag{.rom_id = id, .tag = "coop"},
+      Action::SaveNotes{.rom_id = id, .notes = "n"},
+      Action::ToggleTheme{},
+  };
+  for (const Action& a : actions) {
+    set_status(app_, "Bereit.", false);
+    run(a);
+    EXPECT_EQ(app_.status, "Speichern fehlgeschlagen: Is a directory") << a.index();
+    EXPECT_TRUE(app_.status_is_error) << a.index();
+  }
   EXPECT_EQ(app_.db.roms[0].name, "New");
-  EXPECT_EQ(app_.status, "vorher");
+  EXPECT_TRUE(app_.db.roms[0].favorite);
+
+  // The folder can be written again: the next save writes every change, and no old failure
+  // is told for it.
+  fs::remove_all(app_.paths.db_json);
+  set_status(app_, "Bereit.", false);
+  run(Action::RemoveTag{.rom_id = id, .tag = "nothing"});
+  EXPECT_EQ(app_.status, "Bereit.");
   EXPECT_FALSE(app_.status_is_error);
+  EXPECT_EQ(stored().roms.at(0).name, "New");
+  EXPECT_TRUE(stored().roms.at(0).favorite);
+  EXPECT_EQ(stored().roms.at(0).tags, std::vector<std::string>{"coop"});
 }
 
 TEST_F(Dispatcher, OpenDataFolder) {

@@ -141,7 +141,7 @@ TEST(FloatingWindows, KeepFittingTheirContentUntilResizedByHand) {
        }},
       {"###emulators", [](App& app) { app.show_emulators = true; },
        [](App& app) {
-         for (uint64_t i = 0; i < 3; ++i) {
+         for (uint64_t i = 0; i < 2; ++i) {  // still room for them
            Emulator e;
            e.id = 10 + i;
            e.name = fmt("emulator {}", i);
@@ -173,6 +173,50 @@ TEST(FloatingWindows, KeepFittingTheirContentUntilResizedByHand) {
     ImGui::SetWindowSize(w, ImVec2(w->Size.x, 250));
     for (int i = 0; i < 3; ++i) ui.frame(draw);
     EXPECT_FLOAT_EQ(w->Size.y, 250) << c.id;
+  }
+}
+
+// The status line tells failures and the top bar holds the menus: a floating window covers
+// neither, however tall its content grows or wherever it is dragged.
+TEST(FloatingWindows, KeepBetweenTheTopBarAndTheStatusBar) {
+  const char* ids[] = {"###emulators", "###covers"};
+  for (const char* id : ids) {
+    test::UiHarness ui(MIN_WINDOW);
+    App app;
+    app.show_emulators = std::string_view(id) == "###emulators";
+    if (!app.show_emulators) {
+      app.db.roms.push_back(long_rom(1));
+      app.cover_browser = CoverBrowser{.rom_id = 1};
+      app.cover_names.emplace();
+      for (int i = 0; i < 40; ++i) app.cover_names->push_back(fmt("Cover name {}", i));
+    }
+    for (uint64_t i = 0; i < 12; ++i) {  // more than the smallest window has room for
+      Emulator e;
+      e.id = 10 + i;
+      e.name = fmt("emulator {}", i);
+      e.path = "/nowhere/emu";
+      e.notes = "Fullscreen, with the shader preset the community recommends";
+      app.db.emulators.push_back(e);
+    }
+    Frame frame;
+    auto draw = [&] { frame_update(app, frame); };
+    for (int i = 0; i < 4; ++i) ui.frame(draw);
+    ImGuiWindow* w = window_named(id);
+    ImGuiWindow* top = ImGui::FindWindowByName("##top");
+    ImGuiWindow* status = ImGui::FindWindowByName("##status");
+    ASSERT_TRUE(w && top && status) << id;
+    const float area_top = top->Pos.y + top->Size.y, area_bottom = status->Pos.y;
+    auto inside = [&] {
+      return w->Pos.y >= area_top - 0.5f && w->Pos.y + w->Size.y <= area_bottom + 0.5f;
+    };
+    EXPECT_TRUE(inside()) << id << " " << w->Pos.y << "+" << w->Size.y;
+
+    // Dragged down over the status bar, then up over the top bar: it comes back to the edge.
+    for (float y : {area_bottom - 20, 0.0f}) {
+      ImGui::SetWindowPos(w, ImVec2(w->Pos.x, y));
+      for (int i = 0; i < 2; ++i) ui.frame(draw);
+      EXPECT_TRUE(inside()) << id << " dragged to " << y << ": " << w->Pos.y << "+" << w->Size.y;
+    }
   }
 }
 
