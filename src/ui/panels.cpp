@@ -63,4 +63,19 @@ void keep_window_within(const char* name, ImVec2 min, ImVec2 max, ImVec2 min_siz
   if (pos.x != w->Pos.x || pos.y != w->Pos.y) ImGui::SetNextWindowPos(pos);
 }
 
+bool layout_settling() {
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  for (const ImGuiWindow* w : g.Windows)
+    if (w->Active && (w->HiddenFramesCanSkipItems > 0 || w->HiddenFramesCannotSkipItems > 0 ||
+                      w->AutoFitFramesX > 0 || w->AutoFitFramesY > 0))
+      return true;
+  for (int n = 0; n < g.Tables.GetMapSize(); ++n) {
+    const ImGuiTable* t = g.Tables.TryGetMapData(n);
+    if (!t || t->LastFrameActive != g.FrameCount) continue;
+    for (int c = 0; c < t->ColumnsCount; ++c)
+      if (t->Columns[c].AutoFitQueue != 0 || t->Columns[c].CannotSkipItemsQueue != 0) return true;
+  }
+  return false;
+}
+
 }  // namespace orvel

@@ -24,6 +24,7 @@
 #include "platform/dialogs.h"
 #include "ui/fonts.h"
 #include "ui/images.h"
+#include "ui/panels.h"
 #include "ui/repaint.h"
 #include "ui/scale.h"
 #include "ui/style.h"
@@ -31,17 +32,6 @@
 
 namespace orvel {
 namespace {
-
-// A window that has just appeared is laid out unseen in its first frame and fits itself to
-// its content over the next ones: those frames are drawn without waiting for input, or the
-// window would stay hidden until the pointer moves.
-bool toolkit_settling() {
-  for (const ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
-    if (w->Active && (w->HiddenFramesCanSkipItems > 0 || w->HiddenFramesCannotSkipItems > 0 ||
-                      w->AutoFitFramesX > 0 || w->AutoFitFramesY > 0))
-      return true;
-  return false;
-}
 
 std::string g_glfw_error;
 
@@ -307,7 +297,7 @@ Result<void> run_window(const WindowOptions& options, std::vector<std::string> a
       // A long action may have ended this frame already for its progress frames.
       const bool taken = progress_frames.took_frame();
       if (!taken) ImGui::Render();
-      if (toolkit_settling()) request_frame();
+      if (layout_settling()) request_frame();
 
       int fw = 0, fh = 0;
       glfwGetFramebufferSize(window, &fw, &fh);

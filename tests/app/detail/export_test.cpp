@@ -98,9 +98,10 @@ TEST(PatchedExport, DroppedRomAndPatchesExportInTheirOrder) {
   EXPECT_EQ(app.result_crc->second, crc);
   EXPECT_NE(ui.find(crc), nullptr);
 
-  // Unticking keeps the last computed value on screen until it is computed again.
+  // Unticking a hack makes it another result: the old value leaves the screen.
   ASSERT_TRUE(click("##enabled", 0));
-  EXPECT_NE(ui.find(crc), nullptr);
+  EXPECT_FALSE(app.result_crc);
+  EXPECT_EQ(ui.find(crc), nullptr);
 }
 
 }  // namespace
