@@ -19,8 +19,7 @@ namespace orvel {
 struct Frame {
   std::vector<std::filesystem::path> dropped;  // files dropped onto the window, in order
   std::optional<SystemTheme> system_theme;     // the desktop's current preference
-  // Files dragged over the window and not dropped yet. The Linux shell (GLFW 3.3) learns of
-  // files only when they are dropped, so there it never sets this.
+  // Files dragged over the window and not dropped yet (from the platform's drop hover).
   bool files_hovering = false;
   Platform* platform = nullptr;  // where the frame's actions open dialogs; none: the desktop
 };

@@ -22,6 +22,7 @@
 #include "covers/workers.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
+#include "platform/drop_hover.h"
 #include "ui/fonts.h"
 #include "ui/images.h"
 #include "ui/panels.h"
@@ -40,6 +41,7 @@ void on_glfw_error(int, const char* text) { g_glfw_error = text ? text : ""; }
 struct LoopState {
   std::vector<std::filesystem::path> dropped;
   int frames_due = 3;  // frames still to draw: input needs a frame or two to settle
+  DropHover* hover = nullptr;
   bool scale_changed = false;
   WindowOptions const* options = nullptr;
 };
@@ -53,10 +55,24 @@ void on_drop(GLFWwindow* w, int count, const char** paths) {
     if (paths[i] && *paths[i]) loop_of(w).dropped.emplace_back(paths[i]);
   wake(w);
 }
+// No drag is under way while the window gets clicks, wheel turns or keys: a drag's source holds
+// them. (Pointer motion comes during a drag too: the shell reports the drag's position so.)
+void input_seen(GLFWwindow* w) {
+  if (loop_of(w).hover) loop_of(w).hover->input_seen();
+}
 void on_cursor(GLFWwindow* w, double, double) { wake(w); }
-void on_button(GLFWwindow* w, int, int, int) { wake(w); }
-void on_scroll(GLFWwindow* w, double, double) { wake(w); }
-void on_key(GLFWwindow* w, int, int, int, int) { wake(w); }
+void on_button(GLFWwindow* w, int, int, int) {
+  input_seen(w);
+  wake(w);
+}
+void on_scroll(GLFWwindow* w, double, double) {
+  input_seen(w);
+  wake(w);
+}
+void on_key(GLFWwindow* w, int, int, int, int) {
+  input_seen(w);
+  wake(w);
+}
 void on_char(GLFWwindow* w, unsigned) { wake(w); }
 void on_focus(GLFWwindow* w, int) { wake(w); }
 void on_enter(GLFWwindow* w, int) { wake(w); }
@@ -189,6 +205,8 @@ Result<void> run_window(const WindowOptions& options, std::vector<std::string> a
   LoopState loop;
   loop.options = &options;
   glfwSetWindowUserPointer(window, &loop);
+  std::unique_ptr<DropHover> hover = watch_drop_hover(window);
+  loop.hover = hover.get();
 
   if (options.icon) {
     std::vector<Image> sizes = window_icon_sizes(*options.icon);
@@ -268,7 +286,8 @@ Result<void> run_window(const WindowOptions& options, std::vector<std::string> a
       if (glfwWindowShouldClose(window)) break;
       // Woken by an event no callback cares about, or by a wake-up without a request: the
       // picture would be the same, so nothing is drawn.
-      const bool requested = take_frame_request();
+      const bool hover_changed = hover->take_change();
+      const bool requested = take_frame_request() || hover_changed;
       const bool due = deadline && Clock::now() >= *deadline;
       if (loop.frames_due == 0 && !requested && !due && !loop.scale_changed &&
           !fonts_need_rebuild())
@@ -293,6 +312,7 @@ Result<void> run_window(const WindowOptions& options, std::vector<std::string> a
       frame.dropped = std::move(loop.dropped);
       loop.dropped.clear();
       frame.system_theme = watcher.current();
+      frame.files_hovering = hover->files_hovering();
       frame_update(*app, frame);
       // A long action may have ended this frame already for its progress frames.
       const bool taken = progress_frames.took_frame();
@@ -332,6 +352,8 @@ Result<void> run_window(const WindowOptions& options, std::vector<std::string> a
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplGlfw_Shutdown();
   ImGui::DestroyContext();
+  loop.hover = nullptr;
+  hover.reset();  // it reads the window system's connection, which closes below
   glfwDestroyWindow(window);
   glfwTerminate();
   return {};
