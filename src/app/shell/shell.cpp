@@ -41,6 +41,7 @@ void on_glfw_error(int, const char* text) { g_glfw_error = text ? text : ""; }
 struct LoopState {
   std::vector<std::filesystem::path> dropped;
   int frames_due = 3;  // frames still to draw: input needs a frame or two to settle
+  bool input = true;   // input arrived since the last frame
   DropHover* hover = nullptr;
   bool scale_changed = false;
   WindowOptions const* options = nullptr;
@@ -48,7 +49,10 @@ struct LoopState {
 
 LoopState& loop_of(GLFWwindow* w) { return *static_cast<LoopState*>(glfwGetWindowUserPointer(w)); }
 
-void wake(GLFWwindow* w) { loop_of(w).frames_due = std::max(loop_of(w).frames_due, 3); }
+void wake(GLFWwindow* w) {
+  loop_of(w).frames_due = std::max(loop_of(w).frames_due, 3);
+  loop_of(w).input = true;
+}
 
 void on_drop(GLFWwindow* w, int count, const char** paths) {
   for (int i = 0; i < count; ++i)
@@ -86,6 +90,17 @@ void on_content_scale(GLFWwindow* w, float, float) {
 void post_empty_event() { glfwPostEmptyEvent(); }
 
 using Clock = std::chrono::steady_clock;
+
+// Frames that only animate come at most this often. The swap waits for the display where it
+// can (swap interval 1); where it does not (a virtual display, some drivers), nothing else
+// would keep an animation from drawing as fast as the processor allows.
+constexpr auto ANIMATION_FRAME = std::chrono::microseconds(1'000'000 / 60);
+
+// Waits, handling events meanwhile, until `at` or until input arrives.
+void wait_for_animation_frame(const LoopState& loop, Clock::time_point at) {
+  for (auto now = Clock::now(); now < at && !loop.input; now = Clock::now())
+    glfwWaitEventsTimeout(std::chrono::duration<double>(at - now).count());
+}
 
 // The toolkit blinks the cursor of the active text field (shown for 0.8 s of every 1.2 s, and
 // steadily for a moment after each key); without input no frame would come for the blink.
@@ -270,10 +285,12 @@ Result<void> run_window(const WindowOptions& options, std::vector<std::string> a
     FrameLog frame_log;
     // The time someone asked for a frame at (request_frame_after) during the last frame.
     std::optional<Clock::time_point> deadline;
+    Clock::time_point last_frame;
     while (!glfwWindowShouldClose(window)) {
       // Idle, the loop sleeps until input, a repaint request or the time asked for.
       if (loop.frames_due > 0) {
         glfwPollEvents();
+        if (!loop.input) wait_for_animation_frame(loop, last_frame + ANIMATION_FRAME);
       } else if (deadline) {
         const double wait = std::chrono::duration<double>(*deadline - Clock::now()).count();
         if (wait > 0)
@@ -305,6 +322,8 @@ Result<void> run_window(const WindowOptions& options, std::vector<std::string> a
       }
       if (fonts_need_rebuild()) rebuild_fonts();
 
+      last_frame = Clock::now();
+      loop.input = false;
       ImGui_ImplOpenGL3_NewFrame();
       ImGui_ImplGlfw_NewFrame();
       ImGui::NewFrame();
