@@ -3,6 +3,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "ui/scale.h"
@@ -56,11 +57,21 @@ void keep_window_within(const char* name, ImVec2 min, ImVec2 max, ImVec2 min_siz
   ImGui::SetNextWindowSizeConstraints(
       ImVec2(std::min(min_size.x, room.x), std::min(min_size.y, room.y)), room);
   ImGuiWindow* w = ImGui::FindWindowByName(name);
-  if (!w || !w->WasActive) return;  // placed as it appears
+  // Placed as it appears: the toolkit centres it once it knows its size.
+  if (!w || !w->WasActive || w->SetWindowPosVal.x != FLT_MAX || w->HiddenFramesCannotSkipItems > 0)
+    return;
   const ImVec2 size(std::min(w->Size.x, room.x), std::min(w->Size.y, room.y));
   const ImVec2 pos(std::clamp(w->Pos.x, min.x, max.x - size.x),
                    std::clamp(w->Pos.y, min.y, max.y - size.y));
   if (pos.x != w->Pos.x || pos.y != w->Pos.y) ImGui::SetNextWindowPos(pos);
+}
+
+bool window_leaves(const char* name, ImVec2 min, ImVec2 max) {
+  const ImGuiWindow* w = ImGui::FindWindowByName(name);
+  if (!w || !w->Active || w->HiddenFramesCannotSkipItems > 0) return false;
+  constexpr float SLACK = 0.5f;
+  return w->Pos.x < min.x - SLACK || w->Pos.y < min.y - SLACK ||
+         w->Pos.x + w->Size.x > max.x + SLACK || w->Pos.y + w->Size.y > max.y + SLACK;
 }
 
 bool layout_settling() {

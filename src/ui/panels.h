@@ -25,6 +25,10 @@ void fit_window_height(const char* name, float area_top, float area_bottom);
 // larger than the area is cut to it; one moved out of it is put back at the edge.
 void keep_window_within(const char* name, ImVec2 min, ImVec2 max, ImVec2 min_size = {});
 
+// After ImGui::End: whether the window `name` lies (partly) outside `min`..`max` in this frame,
+// as when it grew with its content; keep_window_within puts it back in the next frame.
+bool window_leaves(const char* name, ImVec2 min, ImVec2 max);
+
 // After a frame: whether its layout still needs more frames to settle without input. A window
 // that has just appeared is laid out unseen and fits itself to its content over the next
 // frames; a table's auto-sized columns take their widths from what the frames before

@@ -571,9 +571,37 @@ for variant in de-dark-covers en-light-covers; do
       for _ in $(seq 50); do [ -f "$run/RomDatenbank/cover_index_snes.json" ] && break; sleep 0.1; done
       sleep 1
       import -window "$window" "$run/picker-list.png"
-      # The picker has grown with its list and now stands on the bottom of the window: its
-      # search field, first name row and apply button lie at fixed places from there.
-      xdotool mousemove --window "$window" 480 310 click 1
+      # --- A name the service has no picture for: the preview column tells what failed
+      # (in the error colour) instead of asking for a choice.
+      if [ "$theme" = dark ]; then danger="#E0654F"; else danger="#B23A26"; fi
+      xdotool mousemove --window "$window" 480 283 click 1
+      sleep 0.3
+      xdotool keydown --window "$window" ctrl
+      sleep 0.2
+      xdotool keydown --window "$window" a
+      sleep 0.2
+      xdotool keyup --window "$window" a
+      sleep 0.2
+      xdotool keyup --window "$window" ctrl
+      sleep 0.2
+      xdotool type --window "$window" --delay 30 "actraiser"
+      sleep 1
+      xdotool mousemove --window "$window" 400 318 click 1
+      sleep 1.5
+      failed_shot="$shots/picker-failed-$lang-$theme.png"
+      import -window "$window" "$failed_shot"
+      told=$(convert "$failed_shot" -crop "250x120+612+360" +repage -fuzz 15% -fill black \
+        +opaque "$danger" -fill white -opaque "$danger" -format '%[fx:mean*w*h]' info:)
+      if awk -v n="$told" 'BEGIN { exit !(n < 100) }'; then
+        echo "FAIL $variant: the preview column does not tell why the preview failed ($told px)"
+        status=1
+      else
+        echo "ok $variant: $failed_shot (reason $told px)"
+      fi
+      # --- end of the failed preview
+      # The picker has grown with its list and now stands on the status bar: its search
+      # field, first name row and apply button lie at fixed places from there.
+      xdotool mousemove --window "$window" 480 283 click 1
       sleep 0.3
       # The toolkit reads keys once a frame: each stays down long enough to be seen.
       xdotool keydown --window "$window" ctrl
@@ -588,18 +616,18 @@ for variant in de-dark-covers en-light-covers; do
       sleep 1
       list_shot="$shots/picker-list-$lang-$theme.png"
       import -window "$window" "$list_shot"
-      xdotool mousemove --window "$window" 400 345 click 1
+      xdotool mousemove --window "$window" 400 318 click 1
       preview_shot="$shots/picker-preview-$lang-$theme.png"
       for _ in 1 2 3 4 5 6; do
         sleep 0.5
         import -window "$window" "$preview_shot"
-        blue=$(colour_px "$preview_shot" "250x300+612+330" "#2050E0")
+        blue=$(colour_px "$preview_shot" "250x300+612+303" "#2050E0")
         awk -v n="$blue" 'BEGIN { exit !(n >= 10000) }' && break
       done
       if awk -v n="$blue" 'BEGIN { exit !(n < 10000) }'; then
         fail="no preview in the picker ($blue px)"
       else
-        xdotool mousemove --window "$window" 340 735 click 1
+        xdotool mousemove --window "$window" 340 708 click 1
         sleep 1
         import -window "$window" "$run/applied.png"
         if ! grep -q '"cover": "1.png"' "$run/RomDatenbank/db.json" ||
@@ -690,4 +718,194 @@ backup_run() {
 xprop -root -remove RESOURCE_MANAGER
 backup_run
 # --- end of the mid-backup run
+# --- Dragged files, unsaved changes, paced animation, windows off the status bar, a settled
+# info grid and tags typed in a row. Each run starts the program on tests/smoke/detail-db.json
+# (or tests/smoke/layout-db.json) in a folder of its own.
+drag_run() {  # run-folder lang theme db-json -> window, app_pid (nonzero when it never came up)
+  local run=$1
+  mkdir -p "$run/RomDatenbank/roms"
+  cp "$program" "$run/orvel"
+  cp "$4" "$run/RomDatenbank/db.json"
+  head -c 3146240 /dev/zero >"$run/RomDatenbank/roms/1__Super_Metroid.sfc"
+  "$run/orvel" --lang "$2" --theme "$3" >"$run/out.log" 2>&1 &
+  app_pid=$!
+  wait_for_window
+  if [ -z "$window" ]; then
+    echo "FAIL $(basename "$run"): the window never came up"
+    cat "$run/out.log"
+    status=1
+    return 1
+  fi
+  sleep 1
+}
+drag_stop() {
+  kill "$app_pid" 2>/dev/null || true
+  wait "$app_pid" 2>/dev/null || true
+  app_pid=""
+}
+rom_row="170 330"  # the one ROM of detail-db.json in the list
+for variant in de-dark en-light; do
+  IFS=- read -r lang theme <<<"$variant"
+  xprop -root -remove RESOURCE_MANAGER
+  if [ "$theme" = dark ]; then accent="#DCB963"; danger="#E0654F"; else
+    accent="#8A6420"; danger="#B23A26"; fi
+
+  # Files dragged over the window (tests/smoke/xdnd_source.py as their source) show the drop
+  # overlay, framed in the accent colour 10 px inside the window's edge; taken away, it goes.
+  run="$work/hover-$variant"
+  if drag_run "$run" "$lang" "$theme" "$here/detail-db.json"; then
+    xdotool mousemove --window "$window" $rom_row click 1
+    sleep 0.8
+    python3 "$here/xdnd_source.py" "$window" 2 >"$run/source.log" &
+    source_pid=$!
+    for _ in $(seq 30); do grep -q over "$run/source.log" 2>/dev/null && break; sleep 0.1; done
+    sleep 0.5
+    shot="$shots/drop-hover-$lang-$theme.png"
+    import -window "$window" "$shot"
+    wait "$source_pid" || true
+    sleep 0.5
+    import -window "$window" "$run/after.png"
+    frame_band="2x300+10+380"  # the overlay's left outline, below the list
+    over=$(pixels_of "$shot" "$accent" "$frame_band")
+    after=$(pixels_of "$run/after.png" "$accent" "$frame_band")
+    if awk -v a="$over" -v b="$after" 'BEGIN { exit !(a < 250 || b > 0) }'; then
+      echo "FAIL hover $variant: no drop overlay while files hover, or it stayed ($over / $after px)"
+      status=1
+    else
+      echo "ok hover $variant: $shot (outline $over px, $after px after the drag left)"
+    fi
+    drag_stop
+  fi
+
+  # A data folder the library cannot be saved to is told at start, in the error colour; a
+  # change made anyway (the favourite star) tells its failed save.
+  run="$work/unsaved-$variant"
+  mkdir -p "$run/RomDatenbank/db.json.tmp/blocker"
+  if drag_run "$run" "$lang" "$theme" "$here/detail-db.json"; then
+    shot="$shots/unsaved-$lang-$theme.png"
+    import -window "$window" "$shot"
+    xdotool mousemove --window "$window" $rom_row click 1
+    sleep 0.8
+    xdotool mousemove --window "$window" 373 176 click 1  # the favourite star of the panel
+    sleep 0.8
+    star_shot="$shots/unsaved-star-$lang-$theme.png"
+    import -window "$window" "$star_shot"
+    status_strip="1160x26+0+734"
+    told=$(pixels_of "$shot" "$danger" "$status_strip")
+    failed=$(pixels_of "$star_shot" "$danger" "$status_strip")
+    convert "$shot" -crop "$status_strip" +repage "$run/strip-start.png"
+    convert "$star_shot" -crop "$status_strip" +repage "$run/strip-star.png"
+    changed=$(compare -metric AE "$run/strip-start.png" "$run/strip-star.png" null: 2>&1 || true)
+    changed=$(awk -v n="$changed" 'BEGIN { printf "%d", n + 0 }')
+    if awk -v a="$told" -v b="$failed" -v c="$changed" 'BEGIN { exit !(a < 15 || b < 15 || c == 0) }'; then
+      echo "FAIL unsaved $variant: a library that cannot be saved is not told ($told / $failed px, $changed changed)"
+      status=1
+    else
+      echo "ok unsaved $variant: $shot, $star_shot (error text $told / $failed px)"
+    fi
+    drag_stop
+  fi
+
+  # The info grid right after a system switch and a click, with the pointer still: the same as
+  # once the pointer has moved (its columns settle without input).
+  run="$work/grid-$variant"
+  if drag_run "$run" "$lang" "$theme" "$here/detail-db.json"; then
+    xdotool mousemove --window "$window" 89 117 click 1
+    sleep 0.5
+    xdotool mousemove --window "$window" 43 117 click 1
+    sleep 0.5
+    xdotool mousemove --window "$window" $rom_row click 1
+    sleep 1
+    shot="$shots/grid-still-$lang-$theme.png"
+    import -window "$window" "$shot"
+    xdotool mousemove --window "$window" 171 331
+    sleep 0.8
+    import -window "$window" "$run/moved.png"
+    grid="470x200+670+290"
+    convert "$shot" -crop "$grid" +repage "$run/still-grid.png"
+    convert "$run/moved.png" -crop "$grid" +repage "$run/moved-grid.png"
+    differ=$(compare -metric AE "$run/still-grid.png" "$run/moved-grid.png" null: 2>&1 || true)
+    differ=$(awk -v n="$differ" 'BEGIN { printf "%d", n + 0 }')
+    # Tags typed one after another, each ended with Enter, all go to the library.
+    xdotool mousemove --window "$window" 640 256 click 1
+    sleep 0.3
+    # The toolkit reads keys once a frame: Enter stays down long enough to be seen.
+    xdotool type --window "$window" --delay 40 "coop"
+    xdotool keydown --window "$window" Return
+    sleep 0.2
+    xdotool keyup --window "$window" Return
+    sleep 0.5
+    xdotool type --window "$window" --delay 40 "rpg"
+    xdotool keydown --window "$window" Return
+    sleep 0.2
+    xdotool keyup --window "$window" Return
+    sleep 0.8
+    tags_shot="$shots/tags-$lang-$theme.png"
+    import -window "$window" "$tags_shot"
+    if [ "$differ" -ne 0 ]; then
+      echo "FAIL grid $variant: the info grid changed once the pointer moved ($differ px)"
+      status=1
+    elif ! grep -q '"coop"' "$run/RomDatenbank/db.json" || ! grep -q '"rpg"' "$run/RomDatenbank/db.json"; then
+      echo "FAIL tags $variant: the second tag typed after Enter went nowhere"
+      status=1
+    else
+      echo "ok grid $variant: $shot settled without input; $tags_shot (two tags in a row)"
+    fi
+    drag_stop
+  fi
+
+  # The turning 3D view draws at most about 60 frames a second where the swap does not wait.
+  run="$work/pace-$variant"
+  export ORVEL_FRAME_LOG="$run/frames.log"
+  if drag_run "$run" "$lang" "$theme" "$here/grouped-db.json"; then
+    xdotool mousemove --window "$window" 147 71 click 1
+    xdotool mousemove --window "$window" 1100 745
+    sleep 1.5
+    start=$(wc -l <"$run/frames.log")
+    sleep 3
+    drawn=$(($(wc -l <"$run/frames.log") - start))
+    shot="$shots/pace-$lang-$theme.png"
+    import -window "$window" "$shot"
+    if [ "$drawn" -lt 60 ] || [ "$drawn" -gt 200 ]; then
+      echo "FAIL pace $variant: $drawn frames in 3 s of the turning 3D view"
+      status=1
+    else
+      echo "ok pace $variant: $drawn frames in 3 s of the turning 3D view ($shot)"
+    fi
+    drag_stop
+  fi
+  unset ORVEL_FRAME_LOG
+
+  # A tall emulator manager stops above the status bar: the bar's strip stays as it was.
+  run="$work/tall-$variant"
+  mkdir -p "$run"
+  python3 - "$here/layout-db.json" "$run/db.json" <<'PY'
+import json, sys
+db = json.load(open(sys.argv[1]))
+first = db["emulators"][0]
+for i in range(12):
+    db["emulators"].append(dict(first, id=100 + i, name="emulator %d" % i))
+json.dump(db, open(sys.argv[2], "w"), ensure_ascii=False, indent=2)
+PY
+  if drag_run "$run" "$lang" "$theme" "$run/db.json"; then
+    import -window "$window" "$run/closed.png"
+    xdotool mousemove --window "$window" 965 71 click 1
+    sleep 1.2
+    shot="$shots/emulators-tall-$lang-$theme.png"
+    import -window "$window" "$shot"
+    strip="1160x26+0+734"
+    convert "$run/closed.png" -crop "$strip" +repage "$run/strip-closed.png"
+    convert "$shot" -crop "$strip" +repage "$run/strip-open.png"
+    covered=$(compare -metric AE "$run/strip-closed.png" "$run/strip-open.png" null: 2>&1 || true)
+    covered=$(awk -v n="$covered" 'BEGIN { printf "%d", n + 0 }')
+    if [ "$covered" -ne 0 ]; then
+      echo "FAIL tall $variant: the emulator manager covers the status bar ($covered px)"
+      status=1
+    else
+      echo "ok tall $variant: $shot (status bar uncovered)"
+    fi
+    drag_stop
+  fi
+done
+# --- end of the dragged files, unsaved changes, pace, status-bar and grid runs
 exit $status

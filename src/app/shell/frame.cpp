@@ -137,7 +137,9 @@ template <class Body>
 void floating_window(const std::string& title, const char* id, float default_width, bool& open,
                      const WindowArea& area, Body body, bool fit_height = false,
                      ImVec2 min_size = {}) {
-  const ImVec2 centre((area.min.x + area.max.x) * 0.5f, (area.min.y + area.max.y) * 0.5f);
+  // It opens in the middle of the window; where it reaches a bar it is moved off it.
+  const ImGuiViewport* vp = ImGui::GetMainViewport();
+  const ImVec2 centre(vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + vp->Size.y * 0.5f);
   ImGui::SetNextWindowPos(centre, ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
   ImGuiWindowFlags flags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings;
   if (default_width > 0)
@@ -150,6 +152,7 @@ void floating_window(const std::string& title, const char* id, float default_wid
   if (ImGui::Begin(label.c_str(), &open, flags)) body();
   ImGui::End();
   request_frame_when_fit_changes(label.c_str());
+  if (window_leaves(label.c_str(), area.min, area.max)) request_frame();
 }
 
 // Step 10: the open windows, in their fixed order.

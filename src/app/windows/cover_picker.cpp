@@ -147,7 +147,7 @@ void preview_column(const CoverBrowser& picker) {
   } else if (picker.selected && picker.preview_error) {
     // The status line says the same, but a window may stand over it.
     add_space(80);
-    wrapped_label(text_of(*picker.preview_error, 13, p.danger), width);
+    wrapped_label(text_of(*picker.preview_error, 15, p.danger), width);
   } else {
     add_space(80);
     centred_label(

@@ -187,8 +187,6 @@ TEST(FloatingWindows, KeepBetweenTheTopBarAndTheStatusBar) {
     if (!app.show_emulators) {
       app.db.roms.push_back(long_rom(1));
       app.cover_browser = CoverBrowser{.rom_id = 1};
-      app.cover_names.emplace();
-      for (int i = 0; i < 40; ++i) app.cover_names->push_back(fmt("Cover name {}", i));
     }
     for (uint64_t i = 0; i < 12; ++i) {  // more than the smallest window has room for
       Emulator e;
@@ -201,6 +199,12 @@ TEST(FloatingWindows, KeepBetweenTheTopBarAndTheStatusBar) {
     Frame frame;
     auto draw = [&] { frame_update(app, frame); };
     for (int i = 0; i < 4; ++i) ui.frame(draw);
+    if (app.cover_browser) {  // the name list arrives once the picker is open
+      app.cover_names.emplace();
+      for (int i = 0; i < 40; ++i) app.cover_names->push_back(fmt("Cover name {}", i));
+      ++app.cover_names_version;
+      for (int i = 0; i < 4; ++i) ui.frame(draw);
+    }
     ImGuiWindow* w = window_named(id);
     ImGuiWindow* top = ImGui::FindWindowByName("##top");
     ImGuiWindow* status = ImGui::FindWindowByName("##status");
