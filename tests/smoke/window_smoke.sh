@@ -876,7 +876,8 @@ for variant in de-dark en-light; do
   fi
   unset ORVEL_FRAME_LOG
 
-  # A tall emulator manager stops above the status bar: the bar's strip stays as it was.
+  # A tall emulator manager keeps between the top bar and the status bar: both stay as they
+  # were.
   run="$work/tall-$variant"
   mkdir -p "$run"
   python3 - "$here/layout-db.json" "$run/db.json" <<'PY'
@@ -888,21 +889,26 @@ for i in range(12):
 json.dump(db, open(sys.argv[2], "w"), ensure_ascii=False, indent=2)
 PY
   if drag_run "$run" "$lang" "$theme" "$run/db.json"; then
+    xdotool mousemove --window "$window" 1150 600
+    sleep 0.5
     import -window "$window" "$run/closed.png"
     xdotool mousemove --window "$window" 965 71 click 1
+    xdotool mousemove --window "$window" 1150 600
     sleep 1.2
     shot="$shots/emulators-tall-$lang-$theme.png"
     import -window "$window" "$shot"
-    strip="1160x26+0+734"
-    convert "$run/closed.png" -crop "$strip" +repage "$run/strip-closed.png"
-    convert "$shot" -crop "$strip" +repage "$run/strip-open.png"
-    covered=$(compare -metric AE "$run/strip-closed.png" "$run/strip-open.png" null: 2>&1 || true)
-    covered=$(awk -v n="$covered" 'BEGIN { printf "%d", n + 0 }')
+    covered=0
+    for strip in 1160x26+0+734 1160x40+0+95; do  # the status bar; the system tabs
+      convert "$run/closed.png" -crop "$strip" +repage "$run/strip-closed.png"
+      convert "$shot" -crop "$strip" +repage "$run/strip-open.png"
+      n=$(compare -metric AE "$run/strip-closed.png" "$run/strip-open.png" null: 2>&1 || true)
+      covered=$((covered + $(awk -v n="$n" 'BEGIN { printf "%d", n + 0 }')))
+    done
     if [ "$covered" -ne 0 ]; then
-      echo "FAIL tall $variant: the emulator manager covers the status bar ($covered px)"
+      echo "FAIL tall $variant: the emulator manager covers the status bar or the top bar ($covered px)"
       status=1
     else
-      echo "ok tall $variant: $shot (status bar uncovered)"
+      echo "ok tall $variant: $shot (status bar and top bar uncovered)"
     fi
     drag_stop
   fi
