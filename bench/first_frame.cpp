@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "inputs.h"
 #include "library_gen.h"
 #include "platform/process.h"
 
@@ -62,15 +63,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const fs::path program = fs::absolute(argv[1]);
-  if (!fs::is_regular_file(program)) {
-    std::fprintf(stderr, "missing input: no program at %s\n", program.c_str());
-    return 1;
-  }
-  const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) {
-    std::fprintf(stderr, "missing input: no X display in DISPLAY (run it under xvfb-run -a)\n");
-    return 1;
-  }
+  orvel::bench::require_program_and_display(program);
   const int rounds = argc > 2 ? std::stoi(argv[2]) : 5;
   std::vector<size_t> sizes;
   for (int i = 3; i < argc; ++i) sizes.push_back(std::stoull(argv[i]));

@@ -29,4 +29,18 @@ inline std::filesystem::path testdata(const std::string& relative) {
   return p;
 }
 
+// For the benchmarks that start the real program: ends with "missing input" when `program`
+// is no file or no X display is set.
+inline void require_program_and_display(const std::filesystem::path& program) {
+  if (!std::filesystem::is_regular_file(program)) {
+    std::fprintf(stderr, "missing input: no program at %s\n", program.c_str());
+    std::exit(1);
+  }
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) {
+    std::fprintf(stderr, "missing input: no X display in DISPLAY (run it under xvfb-run -a)\n");
+    std::exit(1);
+  }
+}
+
 }  // namespace orvel::bench

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "inputs.h"
 #include "library_gen.h"
 #include "platform/process.h"
 
@@ -131,16 +132,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s PROGRAM... [--rounds 3] [--seconds 10]\n", argv[0]);
     return 2;
   }
-  for (const fs::path& p : given)
-    if (!fs::is_regular_file(p)) {
-      std::fprintf(stderr, "missing input: no program at %s\n", p.c_str());
-      return 1;
-    }
-  const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) {
-    std::fprintf(stderr, "missing input: no X display in DISPLAY (run it under xvfb-run -a)\n");
-    return 1;
-  }
+  for (const fs::path& p : given) orvel::bench::require_program_and_display(p);
   if (!orvel::find_program("xdotool")) {
     std::fprintf(stderr, "missing input: xdotool is not installed\n");
     return 1;

@@ -512,6 +512,22 @@ colour_px() {  # pixels of colour $3 (4% fuzz) in the crop $2 of picture $1
   convert "$1" -crop "$2" +repage -fuzz 4% -fill black +opaque "$3" -fill white -opaque "$3" \
     -format '%[fx:mean*w*h]' info:
 }
+# Types into the picker's search field, replacing what it held. The picker has grown with its
+# list and stands on the status bar: its search field lies at a fixed place from there. The
+# toolkit reads keys once a frame: each stays down long enough to be seen.
+search_picker() {  # text
+  xdotool mousemove --window "$window" 480 283 click 1
+  sleep 0.3
+  xdotool keydown --window "$window" ctrl
+  sleep 0.2
+  xdotool keydown --window "$window" a
+  sleep 0.2
+  xdotool keyup --window "$window" a
+  sleep 0.2
+  xdotool keyup --window "$window" ctrl
+  sleep 0.2
+  xdotool type --window "$window" --delay 30 "$1"
+}
 for variant in de-dark-covers en-light-covers; do
   IFS=- read -r lang theme _ <<<"$variant"
   xprop -root -remove RESOURCE_MANAGER
@@ -574,17 +590,7 @@ for variant in de-dark-covers en-light-covers; do
       # --- A name the service has no picture for: the preview column tells what failed
       # (in the error colour) instead of asking for a choice.
       if [ "$theme" = dark ]; then danger="#E0654F"; else danger="#B23A26"; fi
-      xdotool mousemove --window "$window" 480 283 click 1
-      sleep 0.3
-      xdotool keydown --window "$window" ctrl
-      sleep 0.2
-      xdotool keydown --window "$window" a
-      sleep 0.2
-      xdotool keyup --window "$window" a
-      sleep 0.2
-      xdotool keyup --window "$window" ctrl
-      sleep 0.2
-      xdotool type --window "$window" --delay 30 "actraiser"
+      search_picker actraiser
       sleep 1
       xdotool mousemove --window "$window" 400 318 click 1
       sleep 1.5
@@ -599,20 +605,8 @@ for variant in de-dark-covers en-light-covers; do
         echo "ok $variant: $failed_shot (reason $told px)"
       fi
       # --- end of the failed preview
-      # The picker has grown with its list and now stands on the status bar: its search
-      # field, first name row and apply button lie at fixed places from there.
-      xdotool mousemove --window "$window" 480 283 click 1
-      sleep 0.3
-      # The toolkit reads keys once a frame: each stays down long enough to be seen.
-      xdotool keydown --window "$window" ctrl
-      sleep 0.2
-      xdotool keydown --window "$window" a
-      sleep 0.2
-      xdotool keyup --window "$window" a
-      sleep 0.2
-      xdotool keyup --window "$window" ctrl
-      sleep 0.2
-      xdotool type --window "$window" --delay 30 "metroid usa"
+      # The first name row and the apply button lie at fixed places too.
+      search_picker "metroid usa"
       sleep 1
       list_shot="$shots/picker-list-$lang-$theme.png"
       import -window "$window" "$list_shot"

@@ -120,6 +120,18 @@ ImGuiWindow* window_named(std::string_view id) {
   return nullptr;
 }
 
+// `n` emulators of the first system, each with a line of notes.
+void add_emulators(App& app, uint64_t n) {
+  for (uint64_t i = 0; i < n; ++i) {
+    Emulator e;
+    e.id = 10 + i;
+    e.name = fmt("emulator {}", i);
+    e.path = "/nowhere/emu";
+    e.notes = "Fullscreen, with the shader preset the community recommends";
+    app.db.emulators.push_back(e);
+  }
+}
+
 // Whether the window shows all of its content without a scroll bar.
 bool fits(const ImGuiWindow* w) { return !w->ScrollbarY && w->ContentSize.y > 0; }
 
@@ -140,16 +152,7 @@ TEST(FloatingWindows, KeepFittingTheirContentUntilResizedByHand) {
          }
        }},
       {"###emulators", [](App& app) { app.show_emulators = true; },
-       [](App& app) {
-         for (uint64_t i = 0; i < 2; ++i) {  // still room for them
-           Emulator e;
-           e.id = 10 + i;
-           e.name = fmt("emulator {}", i);
-           e.path = "/nowhere/emu";
-           e.notes = "Fullscreen, with the shader preset the community recommends";
-           app.db.emulators.push_back(e);
-         }
-       }},
+       [](App& app) { add_emulators(app, 2); }},  // still room for them
   };
   for (const Case& c : cases) {
     test::UiHarness ui(ImVec2(1160, 760));
@@ -188,14 +191,7 @@ TEST(FloatingWindows, KeepBetweenTheTopBarAndTheStatusBar) {
       app.db.roms.push_back(long_rom(1));
       app.cover_browser = CoverBrowser{.rom_id = 1};
     }
-    for (uint64_t i = 0; i < 12; ++i) {  // more than the smallest window has room for
-      Emulator e;
-      e.id = 10 + i;
-      e.name = fmt("emulator {}", i);
-      e.path = "/nowhere/emu";
-      e.notes = "Fullscreen, with the shader preset the community recommends";
-      app.db.emulators.push_back(e);
-    }
+    add_emulators(app, 12);  // more than the smallest window has room for
     Frame frame;
     auto draw = [&] { frame_update(app, frame); };
     for (int i = 0; i < 4; ++i) ui.frame(draw);
