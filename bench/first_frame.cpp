@@ -73,20 +73,8 @@ int main(int argc, char** argv) {
       fs::temp_directory_path() / ("orvel_first_frame_" + std::to_string(getpid()));
   fs::remove_all(base);
   std::vector<fs::path> programs;
-  for (size_t n : sizes) {
-    const fs::path dir = base / std::to_string(n);
-    fs::create_directories(dir / "RomDatenbank");
-    fs::copy_file(program, dir / "orvel");
-    if (n > 0) {
-      if (auto saved =
-              orvel::save_database(dir / "RomDatenbank" / "db.json", orvel::big_library(n));
-          !saved) {
-        std::fprintf(stderr, "cannot write the library: %s\n", saved.error().c_str());
-        return 1;
-      }
-    }
-    programs.push_back(dir / "orvel");
-  }
+  for (size_t n : sizes)
+    programs.push_back(orvel::program_beside_library(program, base / std::to_string(n), n));
   const fs::path log = base / "frames.log";
   ::setenv("ORVEL_FRAME_LOG", log.c_str(), 1);
 

@@ -141,17 +141,8 @@ int main(int argc, char** argv) {
   const fs::path base = fs::temp_directory_path() / ("orvel_scene_cpu_" + std::to_string(getpid()));
   fs::remove_all(base);
   std::vector<fs::path> programs;
-  for (size_t k = 0; k < given.size(); ++k) {
-    const fs::path dir = base / std::to_string(k);
-    fs::create_directories(dir / "RomDatenbank");
-    fs::copy_file(given[k], dir / "orvel");
-    if (auto saved = orvel::save_database(dir / "RomDatenbank" / "db.json", orvel::big_library(3));
-        !saved) {
-      std::fprintf(stderr, "cannot write the library: %s\n", saved.error().c_str());
-      return 1;
-    }
-    programs.push_back(dir / "orvel");
-  }
+  for (size_t k = 0; k < given.size(); ++k)
+    programs.push_back(orvel::program_beside_library(given[k], base / std::to_string(k), 3));
   const fs::path log = base / "frames.log";
   ::setenv("ORVEL_FRAME_LOG", log.c_str(), 1);
 

@@ -732,11 +732,6 @@ drag_run() {  # run-folder lang theme db-json -> window, app_pid (nonzero when i
   fi
   sleep 1
 }
-drag_stop() {
-  kill "$app_pid" 2>/dev/null || true
-  wait "$app_pid" 2>/dev/null || true
-  app_pid=""
-}
 rom_row="170 330"  # the one ROM of detail-db.json in the list
 for variant in de-dark en-light; do
   IFS=- read -r lang theme <<<"$variant"
@@ -768,7 +763,7 @@ for variant in de-dark en-light; do
     else
       echo "ok hover $variant: $shot (outline $over px, $after px after the drag left)"
     fi
-    drag_stop
+    stop_layout_run
   fi
 
   # A data folder the library cannot be saved to is told at start, in the error colour; a
@@ -797,7 +792,7 @@ for variant in de-dark en-light; do
     else
       echo "ok unsaved $variant: $shot, $star_shot (error text $told / $failed px)"
     fi
-    drag_stop
+    stop_layout_run
   fi
 
   # The info grid right after a system switch and a click, with the pointer still: the same as
@@ -845,7 +840,7 @@ for variant in de-dark en-light; do
     else
       echo "ok grid $variant: $shot settled without input; $tags_shot (two tags in a row)"
     fi
-    drag_stop
+    stop_layout_run
   fi
 
   # The turning 3D view draws at most about 60 frames a second where the swap does not wait.
@@ -866,7 +861,7 @@ for variant in de-dark en-light; do
     else
       echo "ok pace $variant: $drawn frames in 3 s of the turning 3D view ($shot)"
     fi
-    drag_stop
+    stop_layout_run
   fi
   unset ORVEL_FRAME_LOG
 
@@ -904,7 +899,7 @@ PY
     else
       echo "ok tall $variant: $shot (status bar and top bar uncovered)"
     fi
-    drag_stop
+    stop_layout_run
   fi
 done
 # --- end of the dragged files, unsaved changes, pace, status-bar and grid runs
