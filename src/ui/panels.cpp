@@ -57,13 +57,24 @@ void keep_window_within(const char* name, ImVec2 min, ImVec2 max, ImVec2 min_siz
   ImGui::SetNextWindowSizeConstraints(
       ImVec2(std::min(min_size.x, room.x), std::min(min_size.y, room.y)), room);
   ImGuiWindow* w = ImGui::FindWindowByName(name);
-  // Placed as it appears: the toolkit centres it once it knows its size.
-  if (!w || !w->WasActive || w->SetWindowPosVal.x != FLT_MAX || w->HiddenFramesCannotSkipItems > 0)
-    return;
-  const ImVec2 size(std::min(w->Size.x, room.x), std::min(w->Size.y, room.y));
-  const ImVec2 pos(std::clamp(w->Pos.x, min.x, max.x - size.x),
-                   std::clamp(w->Pos.y, min.y, max.y - size.y));
-  if (pos.x != w->Pos.x || pos.y != w->Pos.y) ImGui::SetNextWindowPos(pos);
+  if (!w || !w->WasActive) return;  // its first frame only measures it
+  // The size it takes in this frame: a window that fits its content fits it now, and one whose
+  // size was asked for gets that one. Placed for it, it does not stand over a bar for a frame.
+  const ImGuiNextWindowData& next = ImGui::GetCurrentContext()->NextWindowData;
+  ImVec2 size = w->SizeFull;
+  if (w->Flags & ImGuiWindowFlags_AlwaysAutoResize) size = ImGui::CalcWindowNextAutoFitSize(w);
+  if (next.Flags & ImGuiNextWindowDataFlags_HasSize) {
+    if (next.SizeVal.x > 0) size.x = next.SizeVal.x;
+    if (next.SizeVal.y > 0) size.y = next.SizeVal.y;
+  }
+  size = ImVec2(std::min(size.x, room.x), std::min(size.y, room.y));
+  // Where it would stand: where it is, or where the toolkit is about to centre it.
+  const bool centring = w->SetWindowPosVal.x != FLT_MAX;
+  const ImVec2 at = centring ? ImVec2(w->SetWindowPosVal.x - size.x * w->SetWindowPosPivot.x,
+                                      w->SetWindowPosVal.y - size.y * w->SetWindowPosPivot.y)
+                             : w->Pos;
+  const ImVec2 pos(std::clamp(at.x, min.x, max.x - size.x), std::clamp(at.y, min.y, max.y - size.y));
+  if (pos.x != at.x || pos.y != at.y) ImGui::SetNextWindowPos(pos);
 }
 
 bool window_leaves(const char* name, ImVec2 min, ImVec2 max) {
