@@ -86,8 +86,9 @@ Sample measure(const fs::path& program, const fs::path& log, double seconds) {
   }
   Sample s;
   if (!window.empty()) {
-    // The view switcher's 3D button, then the pointer off the stage so that nothing moves
-    // but the turn.
+    // The view switcher's 3D button once the window draws, then the pointer off the stage so
+    // that nothing moves but the turn.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
     run_tool("xdotool", {"mousemove", "--window", window, "147", "71", "click", "1"});
     run_tool("xdotool", {"mousemove", "--window", window, "1100", "740"});
     std::this_thread::sleep_for(std::chrono::seconds(2));
@@ -98,8 +99,13 @@ Sample measure(const fs::path& program, const fs::path& log, double seconds) {
     const double cpu1 = cpu_seconds(child->id());
     const size_t frames1 = lines_in(log);
     const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-    s.cpu = (cpu1 - cpu0) * 10.0 / wall;
-    s.fps = static_cast<double>(frames1 - frames0) / wall;
+    if (frames1 > frames0) {
+      s.cpu = (cpu1 - cpu0) * 10.0 / wall;
+      s.fps = static_cast<double>(frames1 - frames0) / wall;
+    } else {
+      std::fprintf(stderr, "%s: the 3D view drew no frame (the click missed it?)\n",
+                   program.c_str());
+    }
   } else {
     std::fprintf(stderr, "%s: the window never came up\n", program.c_str());
   }
