@@ -25,6 +25,7 @@
 #include "app/windows/emulator_manager.h"
 #include "core/dat.h"
 #include "core/text.h"
+#include "ui/decorations.h"
 #include "ui/panels.h"
 #include "ui/repaint.h"
 #include "ui/scale.h"
@@ -140,7 +141,10 @@ void floating_window(const std::string& title, const char* id, float default_wid
     flags |= ImGuiWindowFlags_AlwaysAutoResize;
   const std::string label = title + "###" + id;
   if (fit_height) fit_window_height(label.c_str());
-  if (ImGui::Begin(label.c_str(), &open, flags)) body();
+  hide_toolkit_resize_grip();
+  const bool shown = ImGui::Begin(label.c_str(), &open, flags);
+  draw_resize_grip();
+  if (shown) body();
   ImGui::End();
   request_frame_when_fit_changes(label.c_str());
 }
@@ -315,6 +319,8 @@ void frame_update(App& app, Frame& frame, ActionList& actions) {
   central_area(app, actions, ImVec2(min.x, top_bottom), ImVec2(max.x, status_top));
   // 10.
   windows(app, actions);
+  // Every window and pop-up of the frame has ended: their shadows go under them.
+  draw_window_shadows();
   // 11.
   if (frame.files_hovering) drop_overlay(app);
 }
