@@ -44,6 +44,7 @@ inline constexpr Color32 WINDOW_SHADOW_DARK = rgba(0x00000060);
 inline constexpr Color32 WINDOW_SHADOW_LIGHT = rgba(0x00000019);
 inline constexpr Color32 TEXT_CURSOR_DARK = rgba(0xC0DEFFFF);
 inline constexpr Color32 TEXT_CURSOR_LIGHT = rgba(0x00537DFF);
+inline constexpr float TEXT_CURSOR_WIDTH = 2.0f;  // points
 
 enum class TextStyle : uint8_t { Heading, Body, Button, Small, Monospace };
 
