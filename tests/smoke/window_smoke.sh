@@ -309,14 +309,14 @@ done
 #   emulators-*, dat-*: the two windows as they open, holding three emulators / one DAT;
 #   damaged-en-*: a damaged db.json under --lang en, whose warning is English.
 layout_variants="en-dark de-light"
-start_layout_run() {  # run-folder lang theme [damaged]
+start_layout_run() {  # run-folder lang theme [damaged]; a db.json put there first is kept
   local run=$1
   mkdir -p "$run/RomDatenbank/roms" "$run/RomDatenbank/dats"
   cp "$program" "$run/orvel"
   if [ -n "${4:-}" ]; then
     printf '{ "roms": [ not json' >"$run/RomDatenbank/db.json"
   else
-    cp "$here/layout-db.json" "$run/RomDatenbank/db.json"
+    [ -f "$run/RomDatenbank/db.json" ] || cp "$here/layout-db.json" "$run/RomDatenbank/db.json"
     printf '%s\n' '<?xml version="1.0"?><datafile><header><name>Nintendo - Super Nintendo' \
       'Entertainment System (a collection with a long name)</name></header><game' \
       'name="Super Metroid (Japan, USA) (En,Ja)"><rom name="a.sfc" crc="D63ED5F8"/></game>' \
@@ -714,18 +714,10 @@ for k in range(90):
 db["roms"], db["next_id"] = roms, 200
 json.dump(db, open(sys.argv[2], "w"), indent=2)
 PY
-  lower=("#3090C0" "#40A060" "#E0B030" "#7050C0" "#D06030")
-  convert -size 120x168 xc:"#C03090" -fill "${lower[0]}" -draw 'rectangle 0,100 119,167' "$run/art.png"
+  convert -size 120x168 xc:"#C03090" -fill "#3090C0" -draw 'rectangle 0,100 119,167' "$run/art.png"
   for k in $(seq 0 89); do cp "$run/art.png" "$run/RomDatenbank/covers/$k.png"; done
   xprop -root -remove RESOURCE_MANAGER
-  "$run/orvel" --lang en --theme dark >"$run/out.log" 2>&1 &
-  app_pid=$!
-  wait_for_window
-  if [ -z "$window" ]; then
-    echo "FAIL scrolled: the window never came up"
-    cat "$run/out.log"
-    status=1
-  else
+  if start_layout_run "$run" en dark; then
     cover_px() {  # picture geometry: pixels of the covers' upper colour
       convert "$1" -crop "$2" +repage -fuzz 4% -fill black +opaque "#C03090" -fill white \
         -opaque "#C03090" -format '%[fx:mean*w*h]' info:
@@ -742,7 +734,6 @@ PY
       for _ in $(seq "$3"); do xdotool click --window "$window" 5; sleep 0.05; done
       sleep 1
     }
-    sleep 1
     list="330x590+0+140"
     import -window "$window" "$run/list-top.png"
     wheel 170 500 8
@@ -784,9 +775,7 @@ PY
       echo "ok scrolled: list ($list_moved px moved), gallery (covers $upper / $lower_half px), carousel ($carousel_moved px moved) in $shots/scrolled-*-en-dark.png"
     fi
   fi
-  kill "$app_pid" 2>/dev/null || true
-  wait "$app_pid" 2>/dev/null || true
-  app_pid=""
+  stop_layout_run
 }
 # With the library of long names, in both looks: the search field focused, its caret 2 points
 # wide in the caret colour (caret-en-*.png); the emulator manager with its cards and their
