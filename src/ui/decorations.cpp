@@ -53,7 +53,7 @@ void prepend_commands(ImDrawList& dst, const ImDrawList& src) {
   // The list's write state as the renderer's checks expect it after the buffers grew.
   dst._VtxWritePtr = dst.VtxBuffer.Data + dst.VtxBuffer.Size;
   dst._IdxWritePtr = dst.IdxBuffer.Data + dst.IdxBuffer.Size;
-  if (absolute) dst._VtxCurrentIdx += static_cast<unsigned>(src.VtxBuffer.Size);
+  dst._VtxCurrentIdx += static_cast<unsigned>(src.VtxBuffer.Size);
 }
 
 enum class ShadowKind : uint8_t { None, Window, Popup };
