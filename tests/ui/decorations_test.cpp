@@ -14,6 +14,7 @@ namespace {
 // The alpha (0..255) that the first command of `dl` leaves at `p`: interpolated over the
 // triangle that covers it, 0 where none does.
 float first_command_alpha(const ImDrawList& dl, ImVec2 p) {
+  if (dl.CmdBuffer.empty()) return 0;
   const ImDrawCmd& cmd = dl.CmdBuffer[0];
   float best = 0;
   for (unsigned t = 0; t + 2 < cmd.ElemCount; t += 3) {
