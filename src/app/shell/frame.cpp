@@ -312,7 +312,7 @@ void frame_update(App& app, Frame& frame, ActionList& actions) {
 
   const float status_top = max.y - status_bar_height();
   begin_panel("##status", ImVec2(min.x, status_top), max, pal.panel, 16, 7);
-  status_bar(app.status, app.status_is_error);
+  status_bar(app.status, app.status_is_error, app.status_has_warnings);
   end_panel();
 
   // 9.
