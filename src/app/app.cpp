@@ -4,9 +4,10 @@
 
 namespace orvel {
 
-void set_status(App& app, std::string_view text, bool is_error) {
+void set_status(App& app, std::string_view text, bool is_error, bool has_warnings) {
   app.status = std::string(text);
   app.status_is_error = is_error;
+  app.status_has_warnings = has_warnings && !is_error;
 }
 
 void commit_notes(App& app) {

@@ -165,6 +165,7 @@ struct App {
   bool favorites_only = false;
   bool strip_copier_header = false;
   bool status_is_error = false;
+  bool status_has_warnings = false;  // a success whose text carries warnings
   bool db_dirty = false;
   bool cover_names_loading = false;
   bool renaming_title = false;
@@ -180,8 +181,9 @@ struct App {
   System emulator_system = System::Snes;
 };
 
-// Replaces the status line: the text and whether it reports a failure.
-void set_status(App& app, std::string_view text, bool is_error);
+// Replaces the status line: the text, whether it reports a failure, and whether it reports a
+// success that carries warnings (a patch's checksum mismatch, say).
+void set_status(App& app, std::string_view text, bool is_error, bool has_warnings = false);
 
 // Stores pending notes edits: when app.notes_dirty is set, the ROM of app.notes_rom (if it
 // still exists) takes app.notes_buf as its notes, the database is saved (also when the ROM is

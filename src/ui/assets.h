@@ -12,6 +12,8 @@ extern const unsigned char orvel_asset_inter_medium[];
 extern const unsigned char orvel_asset_inter_medium_end[];
 extern const unsigned char orvel_asset_inter_semibold[];
 extern const unsigned char orvel_asset_inter_semibold_end[];
+extern const unsigned char orvel_asset_inter_italic[];
+extern const unsigned char orvel_asset_inter_italic_end[];
 extern const unsigned char orvel_asset_lucide[];
 extern const unsigned char orvel_asset_lucide_end[];
 extern const unsigned char orvel_asset_mono[];
@@ -34,6 +36,9 @@ inline std::span<const uint8_t> inter_medium_font() {
 }
 inline std::span<const uint8_t> inter_semibold_font() {
   return asset_bytes(orvel_asset_inter_semibold, orvel_asset_inter_semibold_end);
+}
+inline std::span<const uint8_t> inter_italic_font() {
+  return asset_bytes(orvel_asset_inter_italic, orvel_asset_inter_italic_end);
 }
 inline std::span<const uint8_t> lucide_font() {
   return asset_bytes(orvel_asset_lucide, orvel_asset_lucide_end);

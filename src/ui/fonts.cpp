@@ -48,7 +48,7 @@ FontState& state() {
         {FontFamily::SemiBold, 26},        {FontFamily::Marke, 24},
         {FontFamily::Marke, 19},           {FontFamily::Icons, 15},
         {FontFamily::Icons, 16},           {FontFamily::Icons, 13},
-        {FontFamily::Icons, 44},
+        {FontFamily::Icons, 44},           {FontFamily::Italic, 11.5f},
     };
     for (auto [f, size] : seed) s.wanted.insert({f, to_centi(size)});
     for (ImWchar g : PROGRAM_GLYPHS) s.icon_glyphs.insert(g);
@@ -83,12 +83,14 @@ std::vector<Face> faces_of(FontFamily f) {
       return {{lucide_font(), "Lucide"}, regular};
     case FontFamily::Marke:
       return {{inter_semibold_font(), "Inter-SemiBold"}};
-    // Inter Medium and SemiBold hold every glyph of Inter Regular: a fallback face behind them
-    // would add nothing but baking time.
+    // Inter Medium, SemiBold and Italic hold every glyph of Inter Regular: a fallback face
+    // behind them would add nothing but baking time.
     case FontFamily::Medium:
       return {{inter_medium_font(), "Inter-Medium"}};
     case FontFamily::SemiBold:
       return {{inter_semibold_font(), "Inter-SemiBold"}};
+    case FontFamily::Italic:
+      return {{inter_italic_font(), "Inter-Italic"}};
   }
   return {regular};
 }

@@ -16,6 +16,7 @@ enum class FontFamily : uint8_t {
   Marke,         // the brand lettering: Inter SemiBold
   Medium,        // Inter Medium
   SemiBold,      // Inter SemiBold
+  Italic,        // Inter Italic: the notes line of an emulator card
 };
 
 // The font of `family` at `size` points for drawing in this frame. A pair that is not baked

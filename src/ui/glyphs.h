@@ -7,7 +7,7 @@
 namespace orvel::glyph {
 
 inline constexpr ImWchar INFO = 0xE0F9;             // info: "Über", status line
-inline constexpr ImWchar WARNING = 0xE193;          // triangle-alert: error status
+inline constexpr ImWchar WARNING = 0xE193;          // triangle-alert: error and warning status
 inline constexpr ImWchar CHECK = 0xE226;            // circle-check: verified, confirm
 inline constexpr ImWchar SUN = 0xE178;              // theme switch while dark
 inline constexpr ImWchar MOON = 0xE11E;             // theme switch while light

@@ -4,6 +4,8 @@
 #include <imgui_stdlib.h>
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 
 #include "core/text.h"
 #include "ui/scale.h"
@@ -203,12 +205,76 @@ bool enter_pressed() {
          ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false);
 }
 
+namespace {
+
+// The toolkit draws a 1-point caret in the text colour. Ours goes over it, wider and in the
+// caret colour, whenever the toolkit drew its own: it takes the caret's place from the position
+// the toolkit hands to the input method (scrolling and line breaks already in it) and the blink
+// phase from the field's state, so it moves and blinks with the toolkit's caret.
+class CaretCover {
+ public:
+  explicit CaretCover(ImGuiID field)
+      : g_(*ImGui::GetCurrentContext()),
+        field_(field),
+        window_(g_.CurrentWindow),
+        children_(window_->DC.ChildWindows.Size),
+        ime_(g_.PlatformImePos) {
+    g_.PlatformImePos = ImVec2(FLT_MAX, FLT_MAX);
+  }
+  CaretCover(const CaretCover&) = delete;
+  CaretCover& operator=(const CaretCover&) = delete;
+  ~CaretCover() {
+    const ImVec2 at = g_.PlatformImePos;
+    if (at.x == FLT_MAX) {  // no caret in this field
+      g_.PlatformImePos = ime_;
+      return;
+    }
+    const ImGuiInputTextState& st = g_.InputTextState;
+    const float anim = st.CursorAnim;
+    if (st.ID != field_ ||
+        (g_.IO.ConfigInputTextCursorBlink && anim > 0.0f && std::fmod(anim, 1.2f) > 0.8f))
+      return;
+    // The toolkit's caret covers the pixel column right of `at.x` from one below the top of
+    // the line to one above its bottom.
+    const ImVec2 min(at.x + 1.0f, at.y + 1.0f);
+    const ImVec2 max(min.x + px(TEXT_CURSOR_WIDTH), at.y + g_.FontSize - 1.0f);
+    const ImRect field(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+    if (!field.Overlaps(ImRect(min, max))) return;
+    const ImU32 col = to_imgui(dark_theme ? TEXT_CURSOR_DARK : TEXT_CURSOR_LIGHT);
+    // A multi-line field draws into a child region of its own, begun during the call.
+    if (window_->DC.ChildWindows.Size > children_) {
+      ImGuiWindow* inner = window_->DC.ChildWindows.back();
+      inner->DrawList->PushClipRect(inner->InnerClipRect.Min, inner->InnerClipRect.Max);
+      inner->DrawList->AddRectFilled(min, max, col);
+      inner->DrawList->PopClipRect();
+    } else {
+      window_->DrawList->AddRectFilled(min, max, col);
+    }
+  }
+
+ private:
+  ImGuiContext& g_;
+  ImGuiID field_;
+  ImGuiWindow* window_;
+  int children_;
+  ImVec2 ime_;
+};
+
+}  // namespace
+
 bool edit_text(const char* id, std::string& text, const std::function<bool()>& edit) {
-  const bool escaping = ImGui::GetActiveID() == ImGui::GetID(id) &&
+  const ImGuiID field = ImGui::GetID(id);
+  const bool escaping = ImGui::GetActiveID() == field &&
                         ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
-  if (!escaping) return edit();
+  if (!escaping) {
+    const CaretCover caret(field);
+    return edit();
+  }
   std::string typed = text;
-  edit();
+  {
+    const CaretCover caret(field);
+    edit();
+  }
   text = std::move(typed);  // undoes the toolkit's revert
   return false;
 }

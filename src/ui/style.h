@@ -37,6 +37,7 @@ inline const Palette& palette() { return palette_for(dark_theme); }
 // Colours that have no palette name but are the same in every place that uses them.
 inline constexpr Color32 WARNING_TEXT_DARK = rgba(0xFF8F00FF);
 inline constexpr Color32 WARNING_TEXT_LIGHT = rgba(0xFF6400FF);
+inline Color32 warning_text() { return dark_theme ? WARNING_TEXT_DARK : WARNING_TEXT_LIGHT; }
 inline constexpr Color32 ERROR_TEXT = rgba(0xFF0000FF);
 inline constexpr Color32 CODE_BG_DARK = rgba(0x404040FF);
 inline constexpr Color32 CODE_BG_LIGHT = rgba(0xE6E6E6FF);
@@ -44,6 +45,7 @@ inline constexpr Color32 WINDOW_SHADOW_DARK = rgba(0x00000060);
 inline constexpr Color32 WINDOW_SHADOW_LIGHT = rgba(0x00000019);
 inline constexpr Color32 TEXT_CURSOR_DARK = rgba(0xC0DEFFFF);
 inline constexpr Color32 TEXT_CURSOR_LIGHT = rgba(0x00537DFF);
+inline constexpr float TEXT_CURSOR_WIDTH = 2.0f;  // points
 
 enum class TextStyle : uint8_t { Heading, Body, Button, Small, Monospace };
 

@@ -309,14 +309,14 @@ done
 #   emulators-*, dat-*: the two windows as they open, holding three emulators / one DAT;
 #   damaged-en-*: a damaged db.json under --lang en, whose warning is English.
 layout_variants="en-dark de-light"
-start_layout_run() {  # run-folder lang theme [damaged]
+start_layout_run() {  # run-folder lang theme [damaged]; a db.json put there first is kept
   local run=$1
   mkdir -p "$run/RomDatenbank/roms" "$run/RomDatenbank/dats"
   cp "$program" "$run/orvel"
   if [ -n "${4:-}" ]; then
     printf '{ "roms": [ not json' >"$run/RomDatenbank/db.json"
   else
-    cp "$here/layout-db.json" "$run/RomDatenbank/db.json"
+    [ -f "$run/RomDatenbank/db.json" ] || cp "$here/layout-db.json" "$run/RomDatenbank/db.json"
     printf '%s\n' '<?xml version="1.0"?><datafile><header><name>Nintendo - Super Nintendo' \
       'Entertainment System (a collection with a long name)</name></header><game' \
       'name="Super Metroid (Japan, USA) (En,Ja)"><rom name="a.sfc" crc="D63ED5F8"/></game>' \
@@ -903,4 +903,166 @@ PY
   fi
 done
 # --- end of the dragged files, unsaved changes, pace, status-bar and grid runs
+# --- Scrolled views and the window look ------------------------------------------------------
+# A generated library of 90 covered ROMs (the same two-coloured box art as above), in English
+# dark: the list, the gallery and the carousel are each scrolled with the wheel and shot after
+# it (scrolled-list/-gallery/-carousel-en-dark.png). Fails when a view did not move, or when
+# it lost its pictures: the gallery must show covers in the upper and the lower half of its grid.
+{
+  run="$work/scrolled"
+  mkdir -p "$run/RomDatenbank/covers"
+  cp "$program" "$run/orvel"
+  python3 - "$here/grouped-db.json" "$run/RomDatenbank/db.json" <<'PY'
+import copy, json, sys
+db = json.load(open(sys.argv[1]))
+template = db["roms"][0]
+roms = []
+for k in range(90):
+    r = copy.deepcopy(template)
+    r["id"], r["name"], r["file"] = 2 * k + 1, "Game %03d" % k, "%d__x.sfc" % (2 * k + 1)
+    r["cover"], r["favorite"], r["group"] = "%d.png" % k, False, ""
+    r["hack_sets"][0]["id"] = 2 * k + 2
+    r["active_set"] = 2 * k + 2
+    roms.append(r)
+db["roms"], db["next_id"] = roms, 200
+json.dump(db, open(sys.argv[2], "w"), indent=2)
+PY
+  convert -size 120x168 xc:"#C03090" -fill "#3090C0" -draw 'rectangle 0,100 119,167' "$run/art.png"
+  for k in $(seq 0 89); do cp "$run/art.png" "$run/RomDatenbank/covers/$k.png"; done
+  xprop -root -remove RESOURCE_MANAGER
+  if start_layout_run "$run" en dark; then
+    cover_px() {  # picture geometry: pixels of the covers' upper colour
+      convert "$1" -crop "$2" +repage -fuzz 4% -fill black +opaque "#C03090" -fill white \
+        -opaque "#C03090" -format '%[fx:mean*w*h]' info:
+    }
+    moved_px() {  # picture picture geometry: pixels that differ
+      convert "$1" -crop "$3" +repage "$run/a.png"
+      convert "$2" -crop "$3" +repage "$run/b.png"
+      local n
+      n=$(compare -metric AE -fuzz 2% "$run/a.png" "$run/b.png" null: 2>&1 || true)
+      awk -v n="$n" 'BEGIN { printf "%d", n + 0 }'
+    }
+    wheel() {  # x y notches
+      xdotool mousemove --window "$window" "$1" "$2"
+      for _ in $(seq "$3"); do xdotool click --window "$window" 5; sleep 0.05; done
+      sleep 1
+    }
+    list="330x590+0+140"
+    import -window "$window" "$run/list-top.png"
+    wheel 170 500 8
+    shot="$shots/scrolled-list-en-dark.png"
+    import -window "$window" "$shot"
+    list_moved=$(moved_px "$run/list-top.png" "$shot" "$list")
+    list_covers=$(cover_px "$shot" "$list")
+    xdotool mousemove --window "$window" 73 71 click 1
+    xdotool mousemove --window "$window" 700 450
+    sleep 1
+    import -window "$window" "$run/gallery-top.png"
+    wheel 700 450 10
+    shot="$shots/scrolled-gallery-en-dark.png"
+    import -window "$window" "$shot"
+    gallery_moved=$(moved_px "$run/gallery-top.png" "$shot" "1128x480+16+250")
+    upper=$(cover_px "$shot" "1128x240+16+250")
+    lower_half=$(cover_px "$shot" "1128x240+16+490")
+    xdotool mousemove --window "$window" 110 71 click 1
+    xdotool mousemove --window "$window" 580 700
+    sleep 1.5
+    import -window "$window" "$run/carousel-top.png"
+    wheel 580 420 3
+    sleep 1
+    shot="$shots/scrolled-carousel-en-dark.png"
+    import -window "$window" "$shot"
+    carousel_moved=$(moved_px "$run/carousel-top.png" "$shot" "1160x340+0+245")
+    carousel_covers=$(cover_px "$shot" "1160x340+0+245")
+    if [ "$list_moved" -lt 2000 ] || awk -v n="$list_covers" 'BEGIN { exit !(n < 250) }'; then
+      echo "FAIL scrolled: the list did not scroll or lost its thumbnails ($list_moved px moved, $list_covers px of covers)"
+      status=1
+    elif [ "$gallery_moved" -lt 2000 ] || awk -v a="$upper" -v b="$lower_half" \
+      'BEGIN { exit !(a < 5000 || b < 5000) }'; then
+      echo "FAIL scrolled: the gallery did not scroll or lost rows ($gallery_moved px moved; covers $upper px above, $lower_half px below)"
+      status=1
+    elif [ "$carousel_moved" -lt 2000 ] || awk -v n="$carousel_covers" 'BEGIN { exit !(n < 1000) }'; then
+      echo "FAIL scrolled: the carousel did not move or lost its covers ($carousel_moved px moved, $carousel_covers px of covers)"
+      status=1
+    else
+      echo "ok scrolled: list ($list_moved px moved), gallery (covers $upper / $lower_half px), carousel ($carousel_moved px moved) in $shots/scrolled-*-en-dark.png"
+    fi
+  fi
+  stop_layout_run
+}
+# With the library of long names, in both looks: the search field focused, its caret 2 points
+# wide in the caret colour (caret-en-*.png); the emulator manager with its cards and their
+# italic notes, and the window's shadow (look-en-*.png). Right of the window and below it the
+# shadow darkens the background fully next to the edge and fades out over 15 points, ending
+# 17.5 points (10 + 7.5 right, 20 + 7.5 down) beyond it.
+shadow_profile() {  # picture axis(x|y) line from: 32 darkening ratios beyond the window edge
+  local geometry
+  if [ "$2" = x ]; then geometry="32x1+$4+$3"; else geometry="1x32+$3+$4"; fi
+  convert "$1" -crop "$geometry" +repage -depth 8 txt:- | awk -F'[(),]+' 'NR > 1 {
+    v[n++] = $3 + $4 + $5 } END { for (i = 0; i < n; i++) printf "%.3f ", 1 - v[i] / v[n - 1] }'
+}
+border_from() {  # picture axis line start step colour: first position of the colour
+  local pos=$4
+  for _ in $(seq 600); do
+    local at
+    if [ "$2" = x ]; then at="$pos,$3"; else at="$3,$pos"; fi
+    [ "$(convert "$1" -format "%[hex:p{$at}]" info: | cut -c1-6)" = "$6" ] && { echo "$pos"; return; }
+    pos=$((pos + $5))
+  done
+}
+check_shadow() {  # profile full: ok when full next to the edge, half at 10 out, none past 18
+  awk -v full="$2" -v p="$1" -v off="$3" 'BEGIN {
+    n = split(p, d, " "); tol = full * 0.2 + 0.01
+    if (d[1] < full - tol || d[1] > full + tol) exit 1
+    if (d[off - 5] < full - tol) exit 1            # still whole before the fade starts
+    mid = d[off + 1]; if (mid < full * 0.3 || mid > full * 0.7) exit 1
+    for (i = off + 9; i <= n; i++) if (d[i] > tol) exit 1
+    for (i = 2; i <= off + 9; i++) if (d[i] > d[i - 1] + tol) exit 1
+  }'
+}
+for theme in dark light; do
+  if [ "$theme" = dark ]; then caret="#C0DEFF"; border="2A3344"; full=0.376; else
+    caret="#00537D"; border="E2D5BA"; full=0.098; fi
+  start_layout_run "$work/look-$theme" en "$theme" || continue
+  caret_shot="$shots/caret-en-$theme.png"
+  # The caret shows for 1.1 s after the click; a click the window took too early is repeated.
+  for _ in 1 2 3; do
+    xdotool mousemove --window "$window" 180 170 click 1
+    sleep 0.3
+    import -window "$window" "$caret_shot"
+    caret_px=$(pixels_of "$caret_shot" "$caret" "300x40+30+150")
+    awk -v n="$caret_px" 'BEGIN { exit !(n >= 16) }' && break
+    sleep 1
+  done
+  xdotool mousemove --window "$window" 965 71 click 1
+  sleep 1
+  xdotool mousemove --window "$window" 1100 700
+  sleep 0.5
+  look="$shots/look-en-$theme.png"
+  import -window "$window" "$look"
+  stop_layout_run
+  right=$(border_from "$look" x 450 1150 -1 "$border")
+  bottom=$(border_from "$look" y 600 725 -1 "$border")
+  if [ -z "$right" ] || [ -z "$bottom" ]; then
+    echo "FAIL look $theme: the emulator window's edges were not found in $look"
+    status=1
+    continue
+  fi
+  beside=$(shadow_profile "$look" x 450 $((right + 1)))
+  below=$(shadow_profile "$look" y 600 $((bottom + 1)))
+  corner=$(convert "$look" -format "%[hex:p{$((right + 11)),$((bottom + 21))}]" info: | cut -c1-6)
+  # A caret of 2 x 13 points: some 20 pixels of its colour (blending at its ends aside).
+  if awk -v n="$caret_px" 'BEGIN { exit !(n < 16 || n > 60) }'; then
+    echo "FAIL look $theme: no 2-point caret in the caret colour ($caret_px px) in $caret_shot"
+    status=1
+  elif ! check_shadow "$beside" "$full" 10 || ! check_shadow "$below" "$full" 20; then
+    echo "FAIL look $theme: the window's shadow does not fade as it should ($look)"
+    echo "  right of x=$right: $beside"
+    echo "  below y=$bottom: $below"
+    status=1
+  else
+    echo "ok look $theme: $caret_shot (caret $caret_px px), $look (shadow right: $beside; 10 right, 20 down of the corner: #$corner)"
+  fi
+done
+# --- end of the scrolled views and the window look
 exit $status

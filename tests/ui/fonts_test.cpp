@@ -51,7 +51,8 @@ TEST(FontAtlas, HoldsTheProgramGlyphsAndPunctuation) {
   ImFont* icons = font(FontFamily::Icons, 15);
   ASSERT_NE(icons, nullptr);
   for (ImWchar g : PROGRAM_GLYPHS) EXPECT_NE(icons->FindGlyphNoFallback(g), nullptr) << g;
-  for (FontFamily f : {FontFamily::Proportional, FontFamily::SemiBold, FontFamily::Medium}) {
+  for (FontFamily f :
+       {FontFamily::Proportional, FontFamily::SemiBold, FontFamily::Medium, FontFamily::Italic}) {
     ImFont* text = font(f, f == FontFamily::Proportional ? 15.0f : 17.0f);
     ASSERT_NE(text, nullptr);
     for (ImWchar c : {0x201E, 0x201C, 0x2013, 0x2014, 0x2026, 0x2022, 0x2192, 0x00FC, 0x00B7})

@@ -150,7 +150,7 @@ void export_patched_rom(App& app, DispatchContext& ctx, uint64_t rom_id, uint64_
       out->applied.size(), join(out->applied, " → "));
   if (!out->warnings.empty())
     text = fmt(tr("{} Hinweis: {}", "{} Note: {}"), text, join(out->warnings, " "));
-  set_status(app, text, false);
+  set_status(app, text, false, !out->warnings.empty());
 }
 
 void export_original_rom(App& app, DispatchContext& ctx, uint64_t rom_id) {
@@ -241,7 +241,7 @@ void compute_result_crc(App& app, uint64_t rom_id, uint64_t set_id) {
     set_status(app,
                fmt(tr("Ergebnis-CRC: {}  (Hinweis: {})", "Result CRC: {}  (note: {})"), crc,
                    join(out->warnings, " ")),
-               false);
+               false, true);
 }
 
 std::string result_crc_inputs(const Rom& rom, uint64_t set_id, bool strip_copier_header) {

@@ -25,6 +25,7 @@
 #include "app/windows/emulator_manager.h"
 #include "core/dat.h"
 #include "core/text.h"
+#include "ui/decorations.h"
 #include "ui/panels.h"
 #include "ui/repaint.h"
 #include "ui/scale.h"
@@ -149,7 +150,10 @@ void floating_window(const std::string& title, const char* id, float default_wid
   const std::string label = title + "###" + id;
   if (fit_height) fit_window_height(label.c_str(), area.min.y, area.max.y);
   keep_window_within(label.c_str(), area.min, area.max, min_size);
-  if (ImGui::Begin(label.c_str(), &open, flags)) body();
+  hide_toolkit_resize_grip();
+  const bool shown = ImGui::Begin(label.c_str(), &open, flags);
+  draw_resize_grip();
+  if (shown) body();
   ImGui::End();
   request_frame_when_fit_changes(label.c_str());
   if (window_leaves(label.c_str(), area.min, area.max)) request_frame();
@@ -320,13 +324,15 @@ void frame_update(App& app, Frame& frame, ActionList& actions) {
 
   const float status_top = max.y - status_bar_height();
   begin_panel("##status", ImVec2(min.x, status_top), max, pal.panel, 16, 7);
-  status_bar(app.status, app.status_is_error);
+  status_bar(app.status, app.status_is_error, app.status_has_warnings);
   end_panel();
 
   // 9.
   central_area(app, actions, ImVec2(min.x, top_bottom), ImVec2(max.x, status_top));
   // 10.
   windows(app, actions, WindowArea{ImVec2(min.x, top_bottom), ImVec2(max.x, status_top)});
+  // Every window and pop-up of the frame has ended: their shadows go under them.
+  draw_window_shadows();
   // 11.
   if (frame.files_hovering) drop_overlay(app);
 }

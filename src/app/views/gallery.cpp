@@ -92,8 +92,9 @@ void gallery_tile(App& app, std::span<const uint64_t> ids, size_t columns, size_
   const Palette& p = palette();
   const ViewColors& vc = view_colors();
   ImDrawList* dl = ImGui::GetWindowDrawList();
+  const float row_x = ImGui::GetCursorScreenPos().x;
   const float row_y = ImGui::GetCursorScreenPos().y;
-  float x = ImGui::GetCursorScreenPos().x;
+  float x = row_x;
   for (size_t c = 0; c < columns; ++c) {
     const size_t i = row * columns + c;
     if (i >= ids.size()) break;
@@ -150,8 +151,7 @@ void gallery_tile(App& app, std::span<const uint64_t> ids, size_t columns, size_
       app.view_mode = ViewMode::List;
     }
   }
-  ImGui::SetCursorScreenPos(
-      ImVec2(ImGui::GetCursorStartPos().x + ImGui::GetWindowPos().x, row_y + px(GALLERY_ROW)));
+  ImGui::SetCursorScreenPos(ImVec2(row_x, row_y + px(GALLERY_ROW)));
 }
 
 void gallery_rows(App& app, std::span<const uint64_t> ids, size_t columns, size_t rows,
@@ -161,14 +161,16 @@ void gallery_rows(App& app, std::span<const uint64_t> ids, size_t columns, size_
   const float top = ImGui::GetScrollY();
   const float bottom = top + ImGui::GetWindowHeight();
   const auto [first, last] = gallery_row_range(top, bottom, h, rows);
-  const float start_y = ImGui::GetCursorStartPos().y;
+  // The content's top left on screen; the scroll is already taken off it, so rows are placed
+  // in screen coordinates from here and never shifted by the scroll a second time.
+  const ImVec2 origin = ImGui::GetCursorScreenPos();
   for (size_t r = first; r < last; ++r) {
-    ImGui::SetCursorPos(ImVec2(ImGui::GetCursorStartPos().x, start_y + static_cast<float>(r) * h));
+    ImGui::SetCursorScreenPos(ImVec2(origin.x, origin.y + static_cast<float>(r) * h));
     gallery_tile(app, ids, columns, r, actions);
   }
   // The scroll area stands for every row, drawn or not.
-  ImGui::SetCursorPos(ImVec2(ImGui::GetCursorStartPos().x,
-                             start_y + std::max(0.0f, static_cast<float>(rows) * h - spacing)));
+  ImGui::SetCursorScreenPos(
+      ImVec2(origin.x, origin.y + std::max(0.0f, static_cast<float>(rows) * h - spacing)));
   ImGui::Dummy(ImVec2(0, 0));
 }
 

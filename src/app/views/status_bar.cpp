@@ -13,18 +13,23 @@
 
 namespace orvel {
 
-void status_line(std::string_view status, bool is_error, Color32 color, float max_width) {
+void status_line(std::string_view status, bool alert, Color32 color, float max_width) {
   const float room = max_width > 0 ? max_width : ImGui::GetContentRegionAvail().x;
   TextJob row;
-  row.runs.push_back({icon_glyph(is_error ? glyph::WARNING : glyph::INFO, 13, color), 0});
+  row.runs.push_back({icon_glyph(alert ? glyph::WARNING : glyph::INFO, 13, color), 0});
   row.runs.push_back({RichText{std::string(status), FontFamily::Proportional, 12.5f, color}, 6});
   // A text longer than the bar ends in "…"; the whole of it is the hover text.
   elided_label(std::move(row), 1, room);
 }
 
-void status_bar(std::string_view status, bool is_error) {
+void status_bar(std::string_view status, bool is_error, bool has_warnings) {
   const Palette& p = palette();
-  status_line(status, is_error, is_error ? p.danger : p.text_muted);
+  if (is_error)
+    status_line(status, true, p.danger);
+  else if (has_warnings)
+    status_line(status, true, warning_text());
+  else
+    status_line(status, false, p.text_muted);
 }
 
 float status_bar_height() {

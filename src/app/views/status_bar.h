@@ -11,12 +11,14 @@
 
 namespace orvel {
 
-// One row: the information glyph and the status text in the muted colour, or the warning
-// glyph and the text in the danger colour when `is_error` is set.
-void status_bar(std::string_view status, bool is_error);
-// The row's body in `color`, at most `max_width` toolkit units wide (the available width when
-// 0): a longer text is shortened with "…" and shows whole as the hover text.
-void status_line(std::string_view status, bool is_error, Color32 color, float max_width = 0);
+// One row: the information glyph and the status text in the muted colour; the warning glyph
+// and the text in the danger colour when `is_error` is set, or in the warning colour for a
+// success that `has_warnings`.
+void status_bar(std::string_view status, bool is_error, bool has_warnings = false);
+// The row's body in `color`, led by the warning glyph when `alert` is set, else the
+// information glyph; at most `max_width` toolkit units wide (the available width when 0): a
+// longer text is shortened with "…" and shows whole as the hover text.
+void status_line(std::string_view status, bool alert, Color32 color, float max_width = 0);
 
 // The status bar's height: its one row and a margin of 7 points above and below.
 float status_bar_height();

@@ -310,7 +310,8 @@ void emulator_list(const Emulator& copy, const Texture* texture, App& app, bool 
     emulator_missing_row(actions, copy.id);
   }
   if (!trim_white_space(copy.notes).empty())
-    wrapped_label(text_of(copy.notes, 11.5f, p.text_muted), text_room / ui_scale());
+    wrapped_label(text_of(copy.notes, 11.5f, p.text_muted, FontFamily::Italic),
+                  text_room / ui_scale());
   ImGui::EndGroup();
   const float bottom = std::max(ImGui::GetItemRectMax().y, start.y + px(ICON_SIDE));
   right_block(copy, app, actions, block, right, (start.y + bottom) * 0.5f);

@@ -6,9 +6,11 @@
 
 #include "app/handlers/dispatch.h"
 #include "app/handlers/handlers_fixture.h"
+#include "app/views/status_bar.h"
 #include "core/checksum.h"
 #include "library/attachments.h"
 #include "library/patch_builders.h"
+#include "ui/harness.h"
 
 namespace orvel::testing {
 namespace {
@@ -237,6 +239,52 @@ TEST_F(ExportsTest, ResultCrcWithWarnings) {
   EXPECT_TRUE(app_.status.starts_with("Result CRC: " + crc + "  (note: U: ")) << app_.status;
   EXPECT_TRUE(app_.status.ends_with(")"));
   EXPECT_FALSE(app_.status_is_error);
+  EXPECT_TRUE(app_.status_has_warnings);
+}
+
+// The status bar after an export: a success that carries a patch warning in the warning
+// colour with the warning mark, a failure in the danger colour, a plain success muted.
+TEST_F(ExportsTest, StatusBarColoursAWarningApartFromAnError) {
+  const uint64_t warned = add_rom("Warned", System::Snes, image).id;
+  add_hack(rom(0), "U", make_ups(bytes_of(image), bytes_of(patched({{5, "Z"}})), 1), "UPS");
+  const uint64_t plain = add_rom("Plain", System::Snes, image).id;
+  add_hack(rom(1), "One", patch(0, "1"));
+  const uint64_t failing = add_rom("Nothing ticked", System::Snes, image).id;
+  const std::string warning_mark = "\xEE\x86\x93", info_mark = "\xEE\x83\xB9";
+  test::UiHarness ui(ImVec2(2400, 100));
+  for (bool dark : {true, false}) {
+    const Palette& p = palette_for(dark);
+    struct Case {
+      uint64_t rom_id;
+      bool error, warnings;
+      std::string mark;
+      Color32 colour;
+    };
+    for (const Case& c :
+         {Case{warned, false, true, warning_mark, dark ? WARNING_TEXT_DARK : WARNING_TEXT_LIGHT},
+          Case{failing, true, false, warning_mark, p.danger},
+          Case{plain, false, false, info_mark, p.text_muted}}) {
+      const Rom* r = find_rom(app_.db, c.rom_id);
+      if (!c.error) platform_.choose({out_ / "export.sfc"});
+      run(Action::ExportPatchedRom{.rom_id = r->id, .set_id = r->active_set});
+      ASSERT_EQ(app_.status_is_error, c.error) << app_.status;
+      ASSERT_EQ(app_.status_has_warnings, c.warnings) << app_.status;
+      dark_theme = dark;
+      bool coloured = false;
+      ui.frame([&] {
+        ui.window([&] {
+          ImDrawList* dl = ImGui::GetWindowDrawList();
+          const int from = dl->VtxBuffer.Size;
+          status_bar(app_.status, app_.status_is_error, app_.status_has_warnings);
+          for (int i = from; i < dl->VtxBuffer.Size; ++i)
+            coloured |= dl->VtxBuffer[i].col == to_imgui(c.colour);
+        });
+      });
+      dark_theme = false;
+      EXPECT_NE(ui.find(c.mark + app_.status), nullptr) << app_.status;
+      EXPECT_TRUE(coloured) << app_.status << " dark " << dark;
+    }
+  }
 }
 
 TEST_F(ExportsTest, MissingRecordsOrACancelChangeNothing) {

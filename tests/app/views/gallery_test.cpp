@@ -1,6 +1,7 @@
 #include "app/views/gallery.h"
 
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include "app/views/list_order.h"
 #include "core/image.h"
@@ -120,6 +121,80 @@ TEST(GalleryView, ALongNameIsTheHoverTextOfItsTile) {
     g.ui.move_mouse(ImVec2((tile->min.x + tile->max.x) * 0.5f, (tile->min.y + tile->max.y) * 0.5f));
     g.ui.frame(draw);
     EXPECT_EQ(g.ui.find("tooltip: " + name) != nullptr, shown) << name;
+  }
+}
+
+// The grid's scroll area among the toolkit's windows.
+ImGuiWindow* gallery_grid() {
+  for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+    if (std::string_view(w->Name).find("##gallery_grid") != std::string_view::npos) return w;
+  return nullptr;
+}
+
+// "Game 007": names that sort as their numbers.
+std::string tile_name(size_t i) {
+  std::string n = std::to_string(i);
+  return "Game " + std::string(3 - n.size(), '0') + n;
+}
+
+// 200 tiles in 3 columns, scrolled to the middle and to the end: every row in view sits at its
+// place below the grid's top less the scroll, whole and apart from the others, and the scroll
+// area keeps the height of all rows.
+TEST(GalleryView, RowsKeepTheirPlaceWhenScrolled) {
+  Gallery g;
+  constexpr size_t count = 200, columns = 3, rows = (count + columns - 1) / columns;
+  for (uint64_t id = 1; id <= count; ++id) g.app.db.roms.push_back(make_rom(id, tile_name(id - 1)));
+  g.app.view_mode = ViewMode::Gallery;
+  auto draw = g.drawer();
+  g.ui.frame(draw);
+  ImGuiWindow* grid = gallery_grid();
+  ASSERT_NE(grid, nullptr);
+  const float pitch = GALLERY_ROW + ImGui::GetStyle().ItemSpacing.y;
+  const float extent = static_cast<float>(rows) * pitch - ImGui::GetStyle().ItemSpacing.y;
+  const float scroll_max = extent - grid->InnerRect.GetHeight();
+  ASSERT_GT(scroll_max, 0);
+
+  for (const float wanted : {scroll_max * 0.5f, extent * 2}) {
+    ImGui::SetScrollY(grid, wanted);
+    // Two frames: the second lays out with the extent the scrolled one reported.
+    g.ui.frame(draw);
+    g.ui.frame(draw);
+    const float scroll = grid->Scroll.y;
+    SCOPED_TRACE(scroll);
+    EXPECT_FLOAT_EQ(grid->ScrollMax.y, scroll_max);
+    EXPECT_FLOAT_EQ(scroll, std::min(wanted, scroll_max));
+
+    const ImRect view = grid->InnerRect;
+    std::vector<const RecordedItem*> tiles;
+    for (size_t i = 0; i < count; ++i) {
+      const size_t r = i / columns, c = i % columns;
+      const float y = view.Min.y + static_cast<float>(r) * pitch - scroll;
+      const RecordedItem* tile = g.ui.find(tile_name(i));
+      const bool in_view = y + GALLERY_TILE_H > view.Min.y && y < view.Max.y;
+      if (!in_view) {
+        // Off screen only the one spare row below the view may be laid out.
+        EXPECT_TRUE(!tile || y < view.Max.y + pitch) << i;
+        continue;
+      }
+      ASSERT_NE(tile, nullptr) << "tile " << i << " of row " << r << " in view";
+      EXPECT_FLOAT_EQ(tile->min.x, view.Min.x + static_cast<float>(c) * GALLERY_COLUMN) << i;
+      EXPECT_FLOAT_EQ(tile->min.y, y) << i;
+      EXPECT_FLOAT_EQ(tile->max.x - tile->min.x, GALLERY_TILE_W) << i;
+      EXPECT_FLOAT_EQ(tile->max.y - tile->min.y, GALLERY_TILE_H) << i;
+      tiles.push_back(tile);
+    }
+    for (size_t a = 0; a < tiles.size(); ++a)
+      for (size_t b = a + 1; b < tiles.size(); ++b)
+        EXPECT_FALSE(tiles[a]->min.x < tiles[b]->max.x && tiles[b]->min.x < tiles[a]->max.x &&
+                     tiles[a]->min.y < tiles[b]->max.y && tiles[b]->min.y < tiles[a]->max.y)
+            << tiles[a]->label << " overlaps " << tiles[b]->label;
+    if (wanted > scroll_max) {
+      // The last row, two tiles at the left, ends one gap above the bottom of the extent.
+      const RecordedItem* last = g.ui.find(tile_name(count - 1));
+      ASSERT_NE(last, nullptr);
+      EXPECT_FLOAT_EQ(last->min.x, view.Min.x + GALLERY_COLUMN);
+      EXPECT_FLOAT_EQ(last->max.y + GALLERY_GAP, view.Max.y);
+    }
   }
 }
 

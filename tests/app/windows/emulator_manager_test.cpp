@@ -226,6 +226,28 @@ TEST(EmulatorManager, CardTextsFollowTheRecordAndTheDisk) {
   EXPECT_EQ(h.count("Relink …"), 1u);
 }
 
+// Whether the last frame drew the glyph `c` of `f`: some vertex takes its corner in the atlas.
+bool drew_glyph(ImFont* f, ImWchar c) {
+  const ImFontGlyph* g = f ? f->FindGlyphNoFallback(c) : nullptr;
+  if (!g) return false;
+  const ImDrawData* dd = ImGui::GetDrawData();
+  for (int l = 0; l < dd->CmdListsCount; ++l)
+    for (const ImDrawVert& v : dd->CmdLists[l]->VtxBuffer)
+      if (v.uv.x == g->U0 && v.uv.y == g->V0) return true;
+  return false;
+}
+
+// The notes line is set in the italic face at 11.5; the name beside it keeps the upright one.
+TEST(EmulatorManager, TheNotesLineIsItalic) {
+  ManagerHarness h;
+  h.add(5, System::Snes, "Snes").notes = "quick";
+  h.frame();
+  ASSERT_TRUE(h.ui.find("quick"));
+  EXPECT_TRUE(drew_glyph(font(FontFamily::Italic, 11.5f), 'q'));
+  EXPECT_FALSE(drew_glyph(font(FontFamily::Proportional, 11.5f), 'q'));
+  EXPECT_FALSE(drew_glyph(font(FontFamily::Italic, 11.5f), 'S'));
+}
+
 // On Linux the user points an entry at a program or a script: no text of the window speaks
 // of an ".exe" there.
 TEST(EmulatorManager, LinuxTextsNameAProgramNotAnExe) {
