@@ -100,7 +100,9 @@ Result<std::vector<std::string>> list_cover_names(System system) {
         folder = &e;
         break;
       }
-    if (!folder) continue;
+    // The id goes into the next URL: anything but an object id (".." names the level above)
+    // is refused like a failed sub-listing.
+    if (!folder || !is_object_id(folder->sha)) continue;
     auto sub = fetch_git_tree(agent, git_tree_url(repo, folder->sha));
     if (!sub) continue;  // a failed sub-listing leaves no trace
     std::span<const GitTreeEntry> rest = sub->tree;
