@@ -539,7 +539,9 @@ void scroll_frames(benchmark::State& state, ViewMode mode, float notches) {
   app.carousel_pos = 0;
   Frame frame;
   ImGuiIO& io = ImGui::GetIO();
-  io.MousePos = ImVec2(io.DisplaySize.x * 0.35f, io.DisplaySize.y * 0.5f);
+  // Over the list in the side panel, else over the middle of the view.
+  io.MousePos = ImVec2(mode == ViewMode::List ? 170.0f : io.DisplaySize.x * 0.5f,
+                       io.DisplaySize.y * 0.5f);
   for (int i = 0; i < 3; ++i) ui.frame([&] { frame_update(app, frame); });
   const size_t total = list_cache(app).view(app).ids.size();
   FrameTimes times;
@@ -547,7 +549,7 @@ void scroll_frames(benchmark::State& state, ViewMode mode, float notches) {
   const auto start = BenchClock::now();
   for (auto _ : state) {
     int still = 0;
-    for (float pos = 0; still < 5 && ms_since(start) < SCROLL_LIMIT_MS;) {
+    for (float pos = 0; still < 5 && reached < 1 && ms_since(start) < SCROLL_LIMIT_MS;) {
       float before = 0, after = 0;
       const auto t0 = BenchClock::now();
       if (mode == ViewMode::Carousel) {
