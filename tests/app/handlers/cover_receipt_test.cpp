@@ -78,10 +78,12 @@ TEST_F(CoverReceipt, AutomaticSearchStoresTheCoverForItsRom) {
   receive();
   EXPECT_EQ(app_.status, "No name to search for.");
   EXPECT_TRUE(app_.status_is_error);
+  // The search's ROM was deleted while it ran: no file is left in the covers folder.
   app_.cover_search_rx = answered(AutoCoverMessage{image, "X", 999});
   receive();
   EXPECT_EQ(app_.status, "ROM not found.");
   EXPECT_TRUE(app_.status_is_error);
+  EXPECT_FALSE(std::filesystem::exists(app_.paths.covers_dir / "999.png"));
 
   // A job still running (or gone without a reply) changes nothing and stays busy.
   auto [tx, rx] = make_channel<AutoCoverMessage>();
