@@ -4,6 +4,7 @@
 // The application state: everything the interface carries from one frame to the next.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -115,6 +116,8 @@ struct App {
   std::string status;
   std::optional<DetailCover> detail_cover;
   std::optional<Receiver<AutoCoverMessage>> cover_search_rx;
+  // Set to end the running search whose reply cover_search_rx waits for.
+  std::shared_ptr<std::atomic<bool>> cover_search_cancel;
   std::map<uint64_t, CachedTexture> thumb_textures;
   std::optional<CoverBrowser> cover_browser;
   std::optional<std::vector<std::string>> cover_names;

@@ -3,9 +3,11 @@
 // throws still answers) and then asks the interface for a repaint.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "core/system.h"
@@ -18,11 +20,27 @@ namespace orvel {
 // Wakes the interface so that it polls the job's receiver; callable from any thread.
 using RepaintRequest = std::function<void()>;
 
-// Looks for a cover of the ROM under its name (and region) in the system's repositories.
-void auto_cover_search_worker(Sender<AutoCoverMessage> tx, std::string name, std::string region,
-                              uint64_t rom_id, System system, RepaintRequest repaint);
+// What one search or name list may take: all its requests together end by `deadline` after
+// it started, and each transfer slower than the low-speed limit ends.
+struct CoverJobLimits {
+  std::chrono::milliseconds deadline{std::chrono::minutes(3)};
+  long low_speed_bytes = 1024;
+  std::chrono::seconds low_speed_time{15};
+};
+CoverJobLimits cover_job_limits();
+void set_cover_job_limits(CoverJobLimits limits);  // tests
 
-// Lists the cover names of the system's repositories.
+// Set by the interface when a job's reply is no longer wanted (another took its place): the job
+// ends its requests and answers at once.
+using CancelFlag = std::shared_ptr<const std::atomic<bool>>;
+
+// Looks for a cover of the ROM under its name (and region) in the system's repositories,
+// within cover_job_limits(); the failure text says why a search ended without a cover.
+void auto_cover_search_worker(Sender<AutoCoverMessage> tx, std::string name, std::string region,
+                              uint64_t rom_id, System system, RepaintRequest repaint,
+                              CancelFlag cancel = {});
+
+// Lists the cover names of the system's repositories, within cover_job_limits().
 void load_cover_names_worker(Sender<CoverNamesMessage> tx, System system, RepaintRequest repaint);
 
 // Downloads one image of the system, kind and name for the picker's preview.

@@ -27,7 +27,7 @@ std::string error_of(const Result<T>& r) {
 }
 
 // The object id of entry `i` of a listing.
-std::string sha(size_t i) { return fmt("{:040x}", i + 0xA0); }
+std::string sha(size_t i) { return std::string(38, '0') + "a" + std::to_string(i % 10); }
 
 std::string listing(const std::vector<std::pair<std::string, std::string>>& entries) {
   std::string out = R"({"sha":"x","truncated":false,"tree":[)";
@@ -215,6 +215,34 @@ TEST_F(Service, AutomaticSearchTriesTheCandidatesInOrder) {
   const size_t asked = server_.requests().size();
   EXPECT_EQ(error_of(search("   ", "USA", System::Snes).result), "No name to search for.");
   EXPECT_EQ(server_.requests().size(), asked);
+}
+
+TEST(CoverJobs, AnAutomaticSearchEndsByItsDeadlineAndSaysWhy) {
+  const CoverJobLimits saved_limits = cover_job_limits();
+  const CoverHosts saved_hosts = cover_hosts();
+  const bool saved_lang = lang_english;
+  lang_english = true;
+  set_cover_job_limits({std::chrono::milliseconds(1500), 100, std::chrono::seconds(1)});
+  // Every candidate's image drips in: each transfer ends at the low-speed limit, and the
+  // search as a whole at its deadline, long before twenty candidates in two repositories.
+  HttpServer server{[](const Request&) {
+    Reply drip{200, PNG};
+    drip.filler = 100000;
+    drip.drip = 200ms;
+    return drip;
+  }};
+  set_cover_hosts({server.origin(), server.origin(), server.origin()});
+  auto [tx, rx] = make_channel<AutoCoverMessage>();
+  const auto start = std::chrono::steady_clock::now();
+  auto_cover_search_worker(std::move(tx), "Tetris DX (World) (Rev 1)", "USA", 42, System::Gb, {});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
+  std::optional<AutoCoverMessage> m = rx.try_receive();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(error_of(m->result), "Cover search ended: the time limit of 1.5 s was reached.");
+  EXPECT_LE(server.requests().size(), 3u);
+  set_cover_hosts(saved_hosts);
+  set_cover_job_limits(saved_limits);
+  lang_english = saved_lang;
 }
 
 TEST(CoverJobs, StoppingCancelsTheRequestsAndWaitsForTheJobs) {

@@ -50,13 +50,17 @@ void spawn_cover_search_worker(App& app, uint64_t rom_id, RepaintRequest repaint
   std::string region = rom->region;
   System system = rom->system;
   auto [tx, rx] = make_channel<AutoCoverMessage>();
+  // The search this one replaces (its reply would be dropped) ends instead of running on.
+  if (app.cover_search_cancel) app.cover_search_cancel->store(true);
+  app.cover_search_cancel = std::make_shared<std::atomic<bool>>(false);
   app.cover_search_rx = std::move(rx);
   app.cover_search_rom = rom_id;
   set_status(app, tr("Cover wird gesucht …", "Searching for a cover …"), false);
   auto started = start_job([tx = std::move(tx), name = std::move(name), region = std::move(region),
-                            rom_id, system, repaint = std::move(repaint)]() mutable {
+                            rom_id, system, repaint = std::move(repaint),
+                            cancel = CancelFlag(app.cover_search_cancel)]() mutable {
     auto_cover_search_worker(std::move(tx), std::move(name), std::move(region), rom_id, system,
-                             std::move(repaint));
+                             std::move(repaint), std::move(cancel));
   });
   if (!started) {
     app.cover_search_rx.reset();

@@ -220,12 +220,14 @@ class CoverRoads : public CoverReceipt {
   }
 
   const std::string repo_ = "Nintendo_-_Super_Nintendo_Entertainment_System";
+  static constexpr const char* BOXARTS = "b1b1b1b1b1b1b1b1b1b1b1b1b1b1b1b1b1b1b1b1";  // folder id
   const std::vector<uint8_t> box_ = png(40, 56);
   HttpServer server_{[this](const Request& r) {
     const std::string trees = "/repos/libretro-thumbnails/" + repo_ + "/git/trees/";
     if (r.target == trees + "master")
-      return Reply{200, R"({"tree":[{"path":"Named_Boxarts","type":"tree","sha":"b1"}]})"};
-    if (r.target == trees + "b1")
+      return Reply{200, R"({"tree":[{"path":"Named_Boxarts","type":"tree","sha":")" + std::string(BOXARTS) +
+                            R"("}]})"};
+    if (r.target == trees + BOXARTS)
       return Reply{200, R"({"truncated":false,"tree":[)"
                         R"({"path":"Chrono Trigger (USA).png","type":"blob","sha":"1"},)"
                         R"({"path":"Actraiser (USA).png","type":"blob","sha":"2"}]})"};
@@ -269,6 +271,20 @@ TEST_F(CoverRoads, ABlankNameIsSearchedUnderTheInternalTitle) {
   EXPECT_EQ(app_.status, "No name to search for.");
   EXPECT_TRUE(app_.status_is_error);
   EXPECT_EQ(server_.requests().size(), asked);
+}
+
+TEST_F(CoverRoads, ASearchStartedAgainEndsTheOneBefore) {
+  const uint64_t late = add_rom("Late Game", System::Snes, "late").id;
+  run(Action::AutoFindCover{.rom_id = late});
+  const std::shared_ptr<std::atomic<bool>> first = app_.cover_search_cancel;
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(first->load());
+  run(Action::AutoFindCover{.rom_id = late});
+  EXPECT_TRUE(first->load()) << "the first search runs on";
+  ASSERT_TRUE(app_.cover_search_cancel);
+  EXPECT_FALSE(app_.cover_search_cancel->load());
+  ASSERT_TRUE(frames_until([&] { return !app_.cover_search_rom; }));
+  EXPECT_EQ(read_file(app_.paths.covers_dir / rom(2).cover), box_);
 }
 
 // A job that is replaced by a later one of its kind is never heard of, even when it answers
