@@ -39,9 +39,11 @@ std::optional<Image> decode_rgba_image(std::span<const uint8_t> bytes) {
   return std::move(img);
 }
 
-std::optional<Image> decode_fitted_image(std::span<const uint8_t> bytes, uint32_t side) {
+std::optional<Image> decode_fitted_image(std::span<const uint8_t> bytes, uint32_t side,
+                                         bool enlarge) {
   std::optional<Image> image = decode_rgba_image(bytes);
   if (!image) return std::nullopt;
+  if (!enlarge && image->width <= side && image->height <= side) return image;
   auto [w, h] = fit_in_square(image->width, image->height, side);
   if (w != image->width || h != image->height) *image = resize_thumbnail(*image, w, h);
   return image;

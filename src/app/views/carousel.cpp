@@ -7,7 +7,7 @@
 #include <array>
 #include <cmath>
 
-#include "app/views/carousel_covers.h"
+#include "app/views/view_covers.h"
 #include "app/views/carousel_motion.h"
 #include "app/views/filter_strip.h"
 #include "app/views/library_list.h"

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "app/views/carousel_covers.h"
+#include "app/views/view_covers.h"
 #include "app/views/filter_strip.h"
 #include "app/views/library_list.h"
 #include "app/views/scene_gl.h"
