@@ -27,7 +27,7 @@
 #include "app/shell/frame.h"
 #include "app/shell/frame_caches.h"
 #include "app/startup.h"
-#include "app/views/carousel_covers.h"
+#include "app/views/view_covers.h"
 #include "app/views/carousel_motion.h"
 #include "core/fileio.h"
 #include "core/text.h"
@@ -598,8 +598,9 @@ void BM_HostileCarouselScroll(benchmark::State& state) {
   scroll_frames(state, ViewMode::Carousel, 0.5f);
 }
 
-// The list view's frames with a ROM whose cover is one of the cut 8192 x 8192 files selected:
-// the detail panel beside it shows that cover.
+// Three seconds of the list view's frames at 60 a second with a ROM whose cover is one of the
+// cut 8192 x 8192 files selected: the detail panel beside it shows that cover, and a failed
+// file is tried again now and then.
 void BM_HostileDetailFrame(benchmark::State& state) {
   Headless ui;
   HostileLibrary lib(20000);
@@ -609,9 +610,12 @@ void BM_HostileDetailFrame(benchmark::State& state) {
   Frame frame;
   FrameTimes times;
   for (auto _ : state) {
-    const auto t0 = BenchClock::now();
-    ui.frame([&] { frame_update(app, frame); });
-    times.ms.push_back(ms_since(t0));
+    for (int f = 0; f < 180; ++f) {
+      const auto t0 = BenchClock::now();
+      ui.frame([&] { frame_update(app, frame); });
+      times.ms.push_back(ms_since(t0));
+      std::this_thread::sleep_until(t0 + std::chrono::microseconds(16667));
+    }
   }
   times.report(state);
   state.counters["held_MiB"] = static_cast<double>(held_cover_bytes(app)) / (1 << 20);
@@ -620,7 +624,7 @@ void BM_HostileDetailFrame(benchmark::State& state) {
 BENCHMARK(BM_HostileGalleryScroll)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_HostileListScroll)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_HostileCarouselScroll)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_HostileDetailFrame)->Unit(benchmark::kMillisecond)->Iterations(60)->UseRealTime();
+BENCHMARK(BM_HostileDetailFrame)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_CarouselFrameAtRest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CarouselFrameGliding)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SceneFrame)->Unit(benchmark::kMillisecond);
