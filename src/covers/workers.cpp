@@ -217,11 +217,13 @@ void load_cover_names_worker(Sender<CoverNamesMessage> tx, System system, Repain
 }
 
 void download_cover_worker(Sender<CoverPreviewMessage> tx, std::string name, CoverKind kind,
-                           System system, RepaintRequest repaint) {
+                           System system, RepaintRequest repaint, PictureDecoder decode) {
   answer(
       tx, repaint,
       [&] {
-        return CoverPreviewMessage{preview_cover(name, kind, system), name};
+        CoverPreviewMessage m{preview_cover(name, kind, system), name};
+        if (decode && m.result) m.picture = decode(*m.result);
+        return m;
       },
       [&](std::string text) {
         return CoverPreviewMessage{fail(std::move(text)), name};

@@ -8,8 +8,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 
+#include "core/image.h"
 #include "core/system.h"
 #include "covers/channel.h"
 #include "covers/messages.h"
@@ -43,9 +46,13 @@ void auto_cover_search_worker(Sender<AutoCoverMessage> tx, std::string name, std
 // Lists the cover names of the system's repositories, within cover_job_limits().
 void load_cover_names_worker(Sender<CoverNamesMessage> tx, System system, RepaintRequest repaint);
 
-// Downloads one image of the system, kind and name for the picker's preview.
+// Turns downloaded bytes into the picture the interface shows; runs on the job's thread.
+using PictureDecoder = std::function<std::optional<Image>(std::span<const uint8_t>)>;
+
+// Downloads one image of the system, kind and name for the picker's preview, and decodes it
+// with `decode` when one is given.
 void download_cover_worker(Sender<CoverPreviewMessage> tx, std::string name, CoverKind kind,
-                           System system, RepaintRequest repaint);
+                           System system, RepaintRequest repaint, PictureDecoder decode = {});
 
 // Starts a job's body on a thread of its own, counted from before it starts until the body has
 // returned. Throws std::system_error when no thread can be made.
