@@ -606,8 +606,9 @@ void BM_HostileDetailFrame(benchmark::State& state) {
   HostileLibrary lib(20000);
   App& app = lib.app;
   app.view_mode = ViewMode::List;
-  app.selected = lib.hostile_ids.front();
   Frame frame;
+  ui.frame([&] { frame_update(app, frame); });  // the list's first frame sorts 20,000 names
+  app.selected = lib.hostile_ids.front();
   FrameTimes times;
   for (auto _ : state) {
     for (int f = 0; f < 180; ++f) {
