@@ -293,7 +293,7 @@ void BM_SceneFrame(benchmark::State& state) {
   ui.frame([&] { frame_update(app, frame); });
   for (auto _ : state) ui.frame([&] { frame_update(app, frame); });
   state.counters["cover_KB"] =
-      app.scene_cover ? static_cast<double>(app.scene_cover->bytes->size()) / 1024 : 0;
+      app.scene_cover ? static_cast<double>(app.scene_cover->image->pixels.size()) / 1024 : 0;
 }
 
 // The whole frame in the gallery with the covers of its tiles made, the library stored in the

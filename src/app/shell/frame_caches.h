@@ -78,7 +78,8 @@ class RetryGate {
   std::unordered_map<uint64_t, Failure> failures_;
 };
 
-class ViewCovers;  // app/views/view_covers.h
+class ViewCovers;    // app/views/view_covers.h
+class CoverDecoder;  // app/views/cover_decoder.h
 
 struct FrameCaches {
   ListCache lists;
@@ -90,6 +91,10 @@ struct FrameCaches {
   std::shared_ptr<ViewCovers> list_covers, gallery_covers, carousel, detail_covers;
   std::map<uint64_t, CachedTexture> detail_textures;
   uint64_t cover_tick = 0;
+  // The 3D view's cover: its decoder, the pictures' ticket (raised when a file changes under
+  // its name) and the failures' rest.
+  std::shared_ptr<CoverDecoder> scene_decoder;
+  uint64_t scene_ticket = 0;
   RetryGate scene_cover;  // by ROM id
 };
 

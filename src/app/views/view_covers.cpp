@@ -189,6 +189,7 @@ void trim_cover_textures(App& app) {
 void forget_view_covers(App& app, std::optional<uint64_t> rom_id) {
   if (!app.caches) return;
   for (ViewCovers* v : made_views(*app.caches)) v->forget(rom_id);
+  ++app.caches->scene_ticket;
   if (rom_id)
     app.caches->scene_cover.succeeded(*rom_id);
   else
