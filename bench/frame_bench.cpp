@@ -600,14 +600,20 @@ void BM_HostileCarouselScroll(benchmark::State& state) {
 
 // Three seconds of the list view's frames at 60 a second with a ROM whose cover is one of the
 // cut 8192 x 8192 files selected: the detail panel beside it shows that cover, and a failed
-// file is tried again now and then.
+// file is tried again now and then. Before, a ROM with an ordinary cover is shown for half a
+// second, so that the text sizes of the panel are in the font atlas (its first build for a
+// new size takes some 45 ms, with any cover or none).
 void BM_HostileDetailFrame(benchmark::State& state) {
   Headless ui;
   HostileLibrary lib(20000);
   App& app = lib.app;
   app.view_mode = ViewMode::List;
   Frame frame;
-  ui.frame([&] { frame_update(app, frame); });  // the list's first frame sorts 20,000 names
+  app.selected = lib.hostile_ids.front() + 1;
+  for (int f = 0; f < 30; ++f) {
+    ui.frame([&] { frame_update(app, frame); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(16));
+  }
   app.selected = lib.hostile_ids.front();
   FrameTimes times;
   for (auto _ : state) {
