@@ -188,6 +188,18 @@ void BM_StartUpToFirstFrame(benchmark::State& state) {
 // ---------------------------------------------------------------------------------------------
 // Carousel and 3D view frames with 20,000 covered ROMs in the system.
 
+// RGB pixels as a JPEG of quality 90.
+std::vector<uint8_t> jpeg_of(int width, int height, const std::vector<uint8_t>& rgb) {
+  std::vector<uint8_t> jpeg;
+  stbi_write_jpg_to_func(
+      [](void* ctx, void* data, int size) {
+        auto* out = static_cast<std::vector<uint8_t>*>(ctx);
+        out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+      },
+      &jpeg, width, height, 3, rgb.data(), 90);
+  return jpeg;
+}
+
 // Covers the size of a good scan (1000 x 1400 JPEG): a few pictures, hard-linked under one file
 // name per ROM, so that every ROM has a cover of its own to read and decode.
 class CoveredLibrary {
@@ -208,14 +220,7 @@ class CoveredLibrary {
           for (int c = 0; c < 3; ++c)
             rgb[(static_cast<size_t>(y) * W + x) * 3 + c] =
                 static_cast<uint8_t>((x * (c + 1) / 8 + y / 6 + k * 40 + rng() % 48) & 0xFF);
-      std::vector<uint8_t> jpeg;
-      stbi_write_jpg_to_func(
-          [](void* ctx, void* data, int size) {
-            auto* out = static_cast<std::vector<uint8_t>*>(ctx);
-            out->insert(out->end(), static_cast<uint8_t*>(data),
-                        static_cast<uint8_t*>(data) + size);
-          },
-          &jpeg, W, H, 3, rgb.data(), 90);
+      const std::vector<uint8_t> jpeg = jpeg_of(W, H, rgb);
       pictures.push_back(base_ / fmt("picture{}.jpg", k));
       std::ofstream(pictures.back(), std::ios::binary)
           .write(reinterpret_cast<const char*>(jpeg.data()),
@@ -449,14 +454,7 @@ class HostileLibrary {
       constexpr int W = 300, H = 420;
       std::vector<uint8_t> rgb(static_cast<size_t>(W) * H * 3);
       for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<uint8_t>(i * (k + 3) / 7);
-      std::vector<uint8_t> jpeg;
-      stbi_write_jpg_to_func(
-          [](void* ctx, void* data, int size) {
-            auto* out = static_cast<std::vector<uint8_t>*>(ctx);
-            out->insert(out->end(), static_cast<uint8_t*>(data),
-                        static_cast<uint8_t*>(data) + size);
-          },
-          &jpeg, W, H, 3, rgb.data(), 90);
+      const std::vector<uint8_t> jpeg = jpeg_of(W, H, rgb);
       scans.push_back(base_ / fmt("scan{}.jpg", k));
       (void)write_file_replacing(scans.back(), jpeg);
     }

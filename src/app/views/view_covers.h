@@ -97,7 +97,6 @@ ViewCovers& list_covers(App& app);
 ViewCovers& gallery_covers(App& app);
 ViewCovers& carousel_covers(App& app);
 ViewCovers& detail_covers(App& app);
-using CarouselCovers = ViewCovers;
 
 // Bytes of pixels held by App.carousel_textures; by every view's cover textures.
 uint64_t carousel_texture_bytes(const App& app);

@@ -348,7 +348,7 @@ TEST(CarouselCoversCache, BrokenCoverRestsAndAReplacedOneIsLoadedAfresh) {
   Carousel c(2);
   std::filesystem::create_directories(c.app.paths.covers_dir);
   c.cover_file(1, "not an image");
-  CarouselCovers& covers = carousel_covers(c.app);
+  ViewCovers& covers = carousel_covers(c.app);
   const auto t0 = FrameClock::now();
   auto frame = [&](FrameClock::time_point now) {
     covers.begin_frame(c.app, now);

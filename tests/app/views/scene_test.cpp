@@ -8,8 +8,8 @@
 #include "app/views/cover_decoder.h"
 #include "app/views/list_order.h"
 #include "app/views/scene_gl.h"
-#include "core/image.h"
 #include "core/text.h"
+#include "helpers/pe_builder.h"
 #include "helpers/temp_dir.h"
 #include "library/paths.h"
 #include "ui/glyphs.h"
@@ -28,12 +28,8 @@ ImVec2 centre(const RecordedItem& i) {
 }
 
 std::string png_bytes(uint32_t w, uint32_t h) {
-  Image img;
-  img.width = w;
-  img.height = h;
-  img.pixels.assign(static_cast<size_t>(w) * h * 4, 200);
-  auto png = encode_png(img);
-  return std::string(png->begin(), png->end());
+  const test::Bytes png = test::png_rgba(w, h, 200, 200, 200);
+  return std::string(png.begin(), png.end());
 }
 
 struct Scene {
