@@ -234,10 +234,11 @@ uint32_t load_be32(const uint8_t* p) {
 // Nothing when the file has none.
 std::optional<std::vector<uint8_t>> without_empty_idat(std::span<const uint8_t> b) {
   if (!has_png_signature(b)) return std::nullopt;
-  std::vector<std::pair<size_t, size_t>> empty;  // offset, 12 bytes each
-  for (size_t at = 8; b.size() - at >= 12;) {
+  std::vector<std::pair<size_t, size_t>> empty;  // offset and length (12, less when cut short)
+  for (size_t at = 8; b.size() - at >= 8;) {
     const uint64_t len = load_be32(&b[at]);
-    if (len == 0 && std::memcmp(&b[at + 4], "IDAT", 4) == 0) empty.emplace_back(at, 12);
+    if (len == 0 && std::memcmp(&b[at + 4], "IDAT", 4) == 0)
+      empty.emplace_back(at, std::min<size_t>(12, b.size() - at));
     if (len + 12 > b.size() - at) break;
     at += static_cast<size_t>(len) + 12;
   }

@@ -115,6 +115,10 @@ TEST(DecodeImage, EmptyIdatChunksAddNothing) {
     EXPECT_EQ(img->pixels, (std::vector<uint8_t>{0x80, 0xFF}));
   }
   EXPECT_FALSE(decode_image(png({false})));  // no data at all
+  // The file ends in an empty IDAT chunk's checksum.
+  ImageBytes cut = png({false});
+  cut.resize(cut.size() - 12 - 1);
+  EXPECT_FALSE(decode_image(cut));
 }
 
 }  // namespace
