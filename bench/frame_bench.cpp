@@ -14,17 +14,20 @@
 #include <fstream>
 #include <random>
 #include <set>
+#include <span>
 #include <string>
 #include <thread>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <stb/stb_image_write.h>
+#include <zlib.h>
 
 #include "app/app.h"
 #include "app/shell/frame.h"
 #include "app/shell/frame_caches.h"
 #include "app/startup.h"
-#include "app/views/carousel_covers.h"
+#include "app/views/view_covers.h"
 #include "app/views/carousel_motion.h"
 #include "core/fileio.h"
 #include "core/text.h"
@@ -185,6 +188,18 @@ void BM_StartUpToFirstFrame(benchmark::State& state) {
 // ---------------------------------------------------------------------------------------------
 // Carousel and 3D view frames with 20,000 covered ROMs in the system.
 
+// RGB pixels as a JPEG of quality 90.
+std::vector<uint8_t> jpeg_of(int width, int height, const std::vector<uint8_t>& rgb) {
+  std::vector<uint8_t> jpeg;
+  stbi_write_jpg_to_func(
+      [](void* ctx, void* data, int size) {
+        auto* out = static_cast<std::vector<uint8_t>*>(ctx);
+        out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+      },
+      &jpeg, width, height, 3, rgb.data(), 90);
+  return jpeg;
+}
+
 // Covers the size of a good scan (1000 x 1400 JPEG): a few pictures, hard-linked under one file
 // name per ROM, so that every ROM has a cover of its own to read and decode.
 class CoveredLibrary {
@@ -205,14 +220,7 @@ class CoveredLibrary {
           for (int c = 0; c < 3; ++c)
             rgb[(static_cast<size_t>(y) * W + x) * 3 + c] =
                 static_cast<uint8_t>((x * (c + 1) / 8 + y / 6 + k * 40 + rng() % 48) & 0xFF);
-      std::vector<uint8_t> jpeg;
-      stbi_write_jpg_to_func(
-          [](void* ctx, void* data, int size) {
-            auto* out = static_cast<std::vector<uint8_t>*>(ctx);
-            out->insert(out->end(), static_cast<uint8_t*>(data),
-                        static_cast<uint8_t*>(data) + size);
-          },
-          &jpeg, W, H, 3, rgb.data(), 90);
+      const std::vector<uint8_t> jpeg = jpeg_of(W, H, rgb);
       pictures.push_back(base_ / fmt("picture{}.jpg", k));
       std::ofstream(pictures.back(), std::ios::binary)
           .write(reinterpret_cast<const char*>(jpeg.data()),
@@ -290,7 +298,7 @@ void BM_SceneFrame(benchmark::State& state) {
   ui.frame([&] { frame_update(app, frame); });
   for (auto _ : state) ui.frame([&] { frame_update(app, frame); });
   state.counters["cover_KB"] =
-      app.scene_cover ? static_cast<double>(app.scene_cover->bytes->size()) / 1024 : 0;
+      app.scene_cover ? static_cast<double>(app.scene_cover->image->pixels.size()) / 1024 : 0;
 }
 
 // The whole frame in the gallery with the covers of its tiles made, the library stored in the
@@ -383,6 +391,245 @@ void BM_CarouselGlide(benchmark::State& state) {
   }
 }
 
+
+// ---------------------------------------------------------------------------------------------
+// 20,000 covered ROMs of which 100 carry hostile cover files: 8192 x 8192 PNGs of some 270 KB,
+// 90 of them cut short in their last IDAT chunk (they decode most of the way, then fail), 10
+// whole. The others share a few small scans.
+
+void put_u32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(v >> s));
+}
+
+void put_chunk(std::vector<uint8_t>& out, const char* type, std::span<const uint8_t> data) {
+  put_u32(out, static_cast<uint32_t>(data.size()));
+  const size_t start = out.size();
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), data.begin(), data.end());
+  put_u32(out, static_cast<uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
+}
+
+// A grey 8192 x 8192 RGBA PNG; `cut` leaves out the end of its pixel data.
+std::vector<uint8_t> huge_png(bool cut) {
+  constexpr uint32_t SIDE = 8192;
+  std::vector<uint8_t> out(std::begin(PNG_SIGNATURE), std::end(PNG_SIGNATURE));
+  std::vector<uint8_t> ihdr;
+  put_u32(ihdr, SIDE);
+  put_u32(ihdr, SIDE);
+  for (uint8_t b : {8, 6, 0, 0, 0}) ihdr.push_back(b);
+  put_chunk(out, "IHDR", ihdr);
+  z_stream z{};
+  deflateInit(&z, 9);
+  std::vector<uint8_t> row(1 + SIDE * 4, 0x80), packed;
+  row[0] = 0;
+  std::vector<uint8_t> buf(1 << 16);
+  for (uint32_t y = 0; y < SIDE; ++y) {
+    z.next_in = row.data();
+    z.avail_in = static_cast<uInt>(row.size());
+    const int flush = y + 1 == SIDE ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      z.next_out = buf.data();
+      z.avail_out = static_cast<uInt>(buf.size());
+      deflate(&z, flush);
+      packed.insert(packed.end(), buf.data(), buf.data() + (buf.size() - z.avail_out));
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  if (cut) packed.resize(packed.size() - 64);
+  put_chunk(out, "IDAT", packed);
+  put_chunk(out, "IEND", {});
+  return out;
+}
+
+class HostileLibrary {
+ public:
+  explicit HostileLibrary(size_t n) : app(big_library(n, System::Snes)) {
+    base_ = std::filesystem::temp_directory_path() /
+            ("orvel_hostile_bench_" + std::to_string(getpid()));
+    std::filesystem::remove_all(base_);
+    app.paths = make_data_paths(base_ / "RomDatenbank");
+    std::filesystem::create_directories(app.paths.covers_dir);
+    std::vector<std::filesystem::path> scans;
+    for (int k = 0; k < 4; ++k) {
+      constexpr int W = 300, H = 420;
+      std::vector<uint8_t> rgb(static_cast<size_t>(W) * H * 3);
+      for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<uint8_t>(i * (k + 3) / 7);
+      const std::vector<uint8_t> jpeg = jpeg_of(W, H, rgb);
+      scans.push_back(base_ / fmt("scan{}.jpg", k));
+      (void)write_file_replacing(scans.back(), jpeg);
+    }
+    const std::filesystem::path cut = base_ / "cut.png", whole = base_ / "whole.png";
+    const std::vector<uint8_t> cut_png = huge_png(true);
+    hostile_bytes = cut_png.size();
+    (void)write_file_replacing(cut, cut_png);
+    (void)write_file_replacing(whole, huge_png(false));
+    // Every 200th ROM in name order has a hostile cover, so that each screen of a scroll
+    // through the gallery meets about one.
+    const std::vector<uint64_t> by_name = list_cache(app).view(app).ids;
+    for (size_t i = 0; i < by_name.size(); ++i) {
+      Rom& r = *find_rom(app.db, by_name[i]);
+      const bool hostile = i % 200 == 100;
+      r.cover = fmt("{}.{}", r.id, hostile ? "png" : "jpg");
+      const std::filesystem::path& from =
+          hostile ? (i % 2000 == 100 ? whole : cut) : scans[r.id % scans.size()];
+      std::filesystem::create_hard_link(from, app.paths.covers_dir / r.cover);
+      if (hostile) hostile_ids.push_back(r.id);
+    }
+  }
+  ~HostileLibrary() {
+    app.carousel_textures.clear();
+    app.gallery_textures.clear();
+    app.thumb_textures.clear();
+    app.detail_cover.reset();
+    app.caches.reset();
+    std::filesystem::remove_all(base_);
+  }
+  App app;
+  std::vector<uint64_t> hostile_ids;
+  size_t hostile_bytes = 0;
+
+ private:
+  std::filesystem::path base_;
+};
+
+uint64_t texture_bytes(const Texture& t) {
+  return t ? static_cast<uint64_t>(t->width()) * t->height() * 4 : 0;
+}
+
+// Bytes of RGBA held by every view's cover textures.
+uint64_t held_cover_bytes(const App& app) {
+  uint64_t sum = 0;
+  for (const auto* m : {&app.thumb_textures, &app.gallery_textures, &app.carousel_textures})
+    for (const auto& [id, cached] : *m) sum += texture_bytes(cached.texture);
+  if (app.detail_cover) sum += texture_bytes(app.detail_cover->texture);
+  return sum;
+}
+
+struct FrameTimes {
+  std::vector<double> ms;
+  void report(benchmark::State& state) {
+    std::vector<double> v = ms;
+    std::sort(v.begin(), v.end());
+    if (v.empty()) return;
+    state.counters["frames"] = static_cast<double>(v.size());
+    state.counters["max_frame_ms"] = v.back();
+    state.counters["p99_frame_ms"] = v[v.size() * 99 / 100];
+    state.counters["median_frame_ms"] = v[v.size() / 2];
+    state.counters["frames_over_16ms"] =
+        static_cast<double>(std::count_if(v.begin(), v.end(), [](double t) { return t > 16; }));
+  }
+};
+
+using BenchClock = std::chrono::steady_clock;
+double ms_since(BenchClock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(BenchClock::now() - t0).count();
+}
+// A scroll that takes longer than this (covers decoded inside the frames) is cut short.
+constexpr double SCROLL_LIMIT_MS = 300'000;
+
+// Scrolls a view with the wheel over it, `notches` a frame, until it stops moving; reports the
+// frame times, the share of the list scrolled through and the texture bytes held at the end.
+void scroll_frames(benchmark::State& state, ViewMode mode, float notches) {
+  Headless ui;
+  HostileLibrary lib(20000);
+  App& app = lib.app;
+  app.view_mode = mode;
+  app.carousel_pos = 0;
+  Frame frame;
+  ImGuiIO& io = ImGui::GetIO();
+  // Over the list in the side panel, else over the middle of the view.
+  io.MousePos = ImVec2(mode == ViewMode::List ? 170.0f : io.DisplaySize.x * 0.5f,
+                       io.DisplaySize.y * 0.5f);
+  for (int i = 0; i < 3; ++i) ui.frame([&] { frame_update(app, frame); });
+  const size_t total = list_cache(app).view(app).ids.size();
+  FrameTimes times;
+  double reached = 0;
+  const auto start = BenchClock::now();
+  for (auto _ : state) {
+    int still = 0;
+    for (float pos = 0; still < 5 && reached < 1 && ms_since(start) < SCROLL_LIMIT_MS;) {
+      float before = 0, after = 0;
+      const auto t0 = BenchClock::now();
+      if (mode == ViewMode::Carousel) {
+        pos = std::min(pos + notches, static_cast<float>(total - 1));
+        before = app.carousel_pos;
+        app.carousel_pos = pos;
+        app.carousel_vel = 30;
+        app.carousel_target.reset();
+        ui.frame([&] { frame_update(app, frame); });
+        after = pos;
+        reached = pos / static_cast<float>(total - 1);
+      } else {
+        io.MouseWheel = -notches;
+        ImGuiWindow* scrolled = nullptr;
+        ui.frame([&] {
+          frame_update(app, frame);
+          scrolled = ImGui::GetCurrentContext()->HoveredWindow;
+        });
+        if (scrolled) {
+          before = pos;
+          after = pos = scrolled->Scroll.y;
+          reached = scrolled->ScrollMax.y > 0 ? scrolled->Scroll.y / scrolled->ScrollMax.y : 0;
+        }
+      }
+      times.ms.push_back(ms_since(t0));
+      still = after == before ? still + 1 : 0;
+    }
+  }
+  io.MouseWheel = 0;
+  // What stays held once the scroll has come to rest and the last pictures arrived.
+  for (int i = 0; i < 120; ++i) {
+    ui.frame([&] { frame_update(app, frame); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  times.report(state);
+  state.counters["scrolled_share"] = reached;
+  state.counters["held_MiB"] = static_cast<double>(held_cover_bytes(app)) / (1 << 20);
+  state.counters["hostile_KB"] = static_cast<double>(lib.hostile_bytes) / 1000;
+}
+
+void BM_HostileGalleryScroll(benchmark::State& state) {
+  scroll_frames(state, ViewMode::Gallery, 4);
+}
+void BM_HostileListScroll(benchmark::State& state) { scroll_frames(state, ViewMode::List, 8); }
+void BM_HostileCarouselScroll(benchmark::State& state) {
+  scroll_frames(state, ViewMode::Carousel, 0.5f);
+}
+
+// Three seconds of the list view's frames at 60 a second with a ROM whose cover is one of the
+// cut 8192 x 8192 files selected: the detail panel beside it shows that cover, and a failed
+// file is tried again now and then. Before, a ROM with an ordinary cover is shown for half a
+// second, so that the text sizes of the panel are in the font atlas (its first build for a
+// new size takes some 45 ms, with any cover or none).
+void BM_HostileDetailFrame(benchmark::State& state) {
+  Headless ui;
+  HostileLibrary lib(20000);
+  App& app = lib.app;
+  app.view_mode = ViewMode::List;
+  Frame frame;
+  app.selected = lib.hostile_ids.front() + 1;
+  for (int f = 0; f < 30; ++f) {
+    ui.frame([&] { frame_update(app, frame); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(16));
+  }
+  app.selected = lib.hostile_ids.front();
+  FrameTimes times;
+  for (auto _ : state) {
+    for (int f = 0; f < 180; ++f) {
+      const auto t0 = BenchClock::now();
+      ui.frame([&] { frame_update(app, frame); });
+      times.ms.push_back(ms_since(t0));
+      std::this_thread::sleep_until(t0 + std::chrono::microseconds(16667));
+    }
+  }
+  times.report(state);
+  state.counters["held_MiB"] = static_cast<double>(held_cover_bytes(app)) / (1 << 20);
+}
+
+BENCHMARK(BM_HostileGalleryScroll)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_HostileListScroll)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_HostileCarouselScroll)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_HostileDetailFrame)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_CarouselFrameAtRest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CarouselFrameGliding)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SceneFrame)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 // The application state: everything the interface carries from one frame to the next.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -18,6 +19,7 @@
 
 #include "app/cover_state.h"
 #include "core/dat.h"
+#include "core/image.h"
 #include "core/system.h"
 #include "covers/channel.h"
 #include "covers/messages.h"
@@ -54,19 +56,17 @@ struct SceneGl {
     std::string cover_key;       // which cover the texture shows
     // Uniform locations; none where the linked program has no such uniform.
     std::optional<int32_t> u_mvp{}, u_model{}, u_has_tex{}, u_base_color{}, u_light_dir{};
-    // The encoded bytes the texture was made from: a cover read anew under the same file name
+    // The picture the texture was made from: a cover decoded anew under the same file name
     // (a replaced cover) is uploaded again.
-    std::weak_ptr<const std::vector<uint8_t>> cover_bytes{};
-    // Bytes that did not decode, so that they are not decoded again on every paint.
-    std::weak_ptr<const std::vector<uint8_t>> undecodable{};
+    std::weak_ptr<const Image> cover_image{};
   };
   std::optional<Objects> objects;  // nothing before the first paint and after exit
 };
 
 // What the 3D view hands the paint callback of one frame.
 struct ScenePaint {
-  std::string cover_file;                                   // "" without a cover
-  std::shared_ptr<const std::vector<uint8_t>> cover_bytes;  // none without a cover
+  std::string cover_file;                   // "" without a cover
+  std::shared_ptr<const Image> cover_image;  // RGBA, none without a cover
   float yaw = 0, pitch = 0;
   float stage[4] = {0, 0, 0, 0};  // left, top, right, bottom (toolkit coordinates)
 };
@@ -80,11 +80,12 @@ struct SharedSceneGl {
   ScenePaint paint;  // this frame's, set when the 3D view adds its callback
 };
 
-// The cover handed to the 3D view: cover file name, ROM id, encoded image bytes.
+// The cover handed to the 3D view: cover file name, ROM id, the picture decoded off the GUI
+// thread (at most SCENE_COVER_SIDE a side).
 struct SceneCover {
   std::string file;
   uint64_t rom_id = 0;
-  std::shared_ptr<const std::vector<uint8_t>> bytes;
+  std::shared_ptr<const Image> image;
 };
 
 // The detail panel's cover texture: cover file name, ROM id, texture.
@@ -115,6 +116,8 @@ struct App {
   std::string status;
   std::optional<DetailCover> detail_cover;
   std::optional<Receiver<AutoCoverMessage>> cover_search_rx;
+  // Set to end the running search whose reply cover_search_rx waits for.
+  std::shared_ptr<std::atomic<bool>> cover_search_cancel;
   std::map<uint64_t, CachedTexture> thumb_textures;
   std::optional<CoverBrowser> cover_browser;
   std::optional<std::vector<std::string>> cover_names;

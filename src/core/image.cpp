@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -223,14 +224,58 @@ bool jpeg_huffman_tables_fit(std::span<const uint8_t> b) {
   return true;
 }
 
-Result<Image> stb_decode(std::span<const uint8_t> bytes, const ImageLimits& limits) {
+uint32_t load_be32(const uint8_t* p) {
+  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+}
+
+// The PNG reader copies each IDAT chunk to the end of the data gathered so far, which before
+// the first non-empty one is no buffer at all; a copy of nothing to nowhere is still undefined.
+// Empty IDAT chunks add nothing to the image data, so a file with any is read without them.
+// Nothing when the file has none.
+std::optional<std::vector<uint8_t>> without_empty_idat(std::span<const uint8_t> b) {
+  if (!has_png_signature(b)) return std::nullopt;
+  std::vector<std::pair<size_t, size_t>> empty;  // offset and length (12, less when cut short)
+  for (size_t at = 8; b.size() - at >= 8;) {
+    const uint64_t len = load_be32(&b[at]);
+    if (len == 0 && std::memcmp(&b[at + 4], "IDAT", 4) == 0)
+      empty.emplace_back(at, std::min<size_t>(12, b.size() - at));
+    if (len + 12 > b.size() - at) break;
+    at += static_cast<size_t>(len) + 12;
+  }
+  if (empty.empty()) return std::nullopt;
+  std::vector<uint8_t> out;
+  out.reserve(b.size());
+  size_t from = 0;
+  for (const auto& [at, n] : empty) {
+    out.insert(out.end(), b.begin() + static_cast<ptrdiff_t>(from),
+               b.begin() + static_cast<ptrdiff_t>(at));
+    from = at + n;
+  }
+  out.insert(out.end(), b.begin() + static_cast<ptrdiff_t>(from), b.end());
+  return out;
+}
+
+// The header checks every use of the readers goes through before they see the bytes.
+Result<std::pair<int, int>> stb_info(std::span<const uint8_t> bytes, int* comp) {
   if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX)) return fail("bad size");
   // Also for files that only the JPEG reader's fill bytes make a JPEG ("FF FF D8 ...").
   if (!jpeg_huffman_tables_fit(bytes)) return fail("bad Huffman table");
-  int w = 0, h = 0, comp = 0;
+  int w = 0, h = 0;
+  if (!stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, comp))
+    return fail(stbi_failure_reason());
+  if (w <= 0 || h <= 0) return fail("bad dimensions");
+  return std::pair{w, h};
+}
+
+Result<Image> stb_decode(std::span<const uint8_t> bytes, const ImageLimits& limits) {
+  int comp = 0;
+  Result<std::pair<int, int>> info = stb_info(bytes, &comp);
+  if (!info) return fail(info.error());
+  int w = info->first, h = info->second;
+  const std::optional<std::vector<uint8_t>> cleaned = without_empty_idat(bytes);
+  if (cleaned) bytes = *cleaned;
   const auto* data = bytes.data();
   int len = static_cast<int>(bytes.size());
-  if (!stbi_info_from_memory(data, len, &w, &h, &comp)) return fail(stbi_failure_reason());
   int channels = limits.channels ? static_cast<int>(limits.channels) : comp;
   if (w <= 0 || h <= 0 || channels < 1 || channels > 4) return fail("bad dimensions");
   const uint64_t pixels = static_cast<uint64_t>(w) * static_cast<uint64_t>(h);
@@ -270,6 +315,13 @@ Result<Image> decode_png(std::span<const uint8_t> bytes, int want_channels) {
   ImageLimits limits;
   limits.channels = want_channels > 0 ? static_cast<uint32_t>(want_channels) : 0;
   return stb_decode(bytes, limits);
+}
+
+std::optional<std::pair<uint32_t, uint32_t>> declared_stb_size(std::span<const uint8_t> bytes) {
+  int comp = 0;
+  Result<std::pair<int, int>> info = stb_info(bytes, &comp);
+  if (!info) return std::nullopt;
+  return std::pair{static_cast<uint32_t>(info->first), static_cast<uint32_t>(info->second)};
 }
 
 Result<Image> decode_image(std::span<const uint8_t> bytes, const ImageLimits& limits) {

@@ -53,6 +53,10 @@ bool has_png_signature(std::span<const uint8_t> bytes);
 // short English reason for logs and tests.
 Result<Image> decode_image(std::span<const uint8_t> bytes, const ImageLimits& limits = {});
 
+// The dimensions a PNG, JPEG or BMP file declares in its header, read with the same checks as
+// decode_image; nothing when they cannot be read.
+std::optional<std::pair<uint32_t, uint32_t>> declared_stb_size(std::span<const uint8_t> bytes);
+
 // PNG with the image's own size and channel layout; nothing when the image is inconsistent.
 std::optional<std::vector<uint8_t>> encode_png(const Image& image);
 

@@ -1,5 +1,6 @@
 #include "covers/git_tree.h"
 
+#include <algorithm>
 #include <string>
 
 #include "library/json.h"
@@ -101,11 +102,26 @@ Result<GitTree> parse_git_tree(std::span<const uint8_t> bytes) {
   return tree;
 }
 
+bool plausible_file_name(std::string_view name) {
+  constexpr size_t MAX_FILE_NAME = 255;
+  if (name.size() > MAX_FILE_NAME) return false;
+  return std::none_of(name.begin(), name.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7F;
+  });
+}
+
+bool is_object_id(std::string_view id) {
+  return id.size() == 40 && std::all_of(id.begin(), id.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+         });
+}
+
 std::optional<std::string_view> next_png_name(std::span<const GitTreeEntry>& rest) {
   while (!rest.empty()) {
     const GitTreeEntry& e = rest.front();
     rest = rest.subspan(1);
-    if (e.type != "blob" || !e.path.ends_with(".png")) continue;
+    if (e.type != "blob" || !e.path.ends_with(".png") || !plausible_file_name(e.path)) continue;
     std::string_view name = e.path;
     while (name.ends_with(".png")) name.remove_suffix(4);
     return name;

@@ -2,9 +2,11 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <utility>
 
 #include "core/text.h"
@@ -27,6 +29,10 @@ std::set<CURLM*>& registry() {
 }
 
 std::string cancelled_text() { return tr("Abgebrochen.", "Cancelled."); }
+
+std::string deadline_text() {
+  return tr("Zeitlimit der Aufgabe erreicht.", "The task's time limit was reached.");
+}
 
 std::string too_large_text(size_t limit) {
   return fmt(tr("Antwort größer als {} MiB", "Reply larger than {} MiB"), limit >> 20);
@@ -83,6 +89,11 @@ struct HttpAgent::State {
   CURL* easy = nullptr;
   CURLM* multi = nullptr;
   char error[CURL_ERROR_SIZE] = {};
+  HttpAgentOptions options;
+
+  bool cancelled() const {
+    return g_cancelled.load() || (options.cancel && options.cancel->load());
+  }
 
   ~State() {
     if (multi) {
@@ -122,6 +133,7 @@ HttpAgent::~HttpAgent() = default;
 HttpAgent make_http_agent(const HttpAgentOptions& options) {
   init_http_client();
   auto s = std::make_unique<HttpAgent::State>();
+  s->options = options;
   s->easy = curl_easy_init();
   s->multi = curl_multi_init();
   if (s->multi) {
@@ -134,6 +146,8 @@ HttpAgent make_http_agent(const HttpAgentOptions& options) {
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeout.count()));
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(options.connect_timeout.count()));
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, options.low_speed_bytes);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.low_speed_time.count()));
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     // A name lookup that hangs must not hold the job when it is cancelled.
     curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);
@@ -165,11 +179,23 @@ HttpAgent make_http_agent(const HttpAgentOptions& options) {
 std::expected<HttpReply, HttpFailure> HttpAgent::get(const std::string& url,
                                                      const std::vector<std::string>& headers,
                                                      size_t body_limit) {
-  if (g_cancelled.load()) return std::unexpected(HttpFailure{cancelled_text(), false});
   State& s = *state_;
+  if (s.cancelled()) return std::unexpected(HttpFailure{cancelled_text(), false, HttpFailure::JobEnd::Cancelled});
   if (!s.easy || !s.multi)
     return std::unexpected(
         HttpFailure{tr("HTTP-Client nicht verfügbar", "HTTP client not available"), false});
+  using Clock = std::chrono::steady_clock;
+  std::chrono::milliseconds timeout = s.options.timeout;
+  bool deadline_first = false;  // the job's deadline comes before the request's own limit
+  if (s.options.deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(*s.options.deadline - Clock::now());
+    if (left <= std::chrono::milliseconds(0))
+      return std::unexpected(HttpFailure{deadline_text(), false, HttpFailure::JobEnd::Deadline});
+    deadline_first = left < timeout;
+    timeout = std::min(timeout, left);
+  }
+  curl_easy_setopt(s.easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
 
   Transfer t;
   t.easy = s.easy;
@@ -187,11 +213,12 @@ std::expected<HttpReply, HttpFailure> HttpAgent::get(const std::string& url,
     int running = 1;
     while (true) {
       if (curl_multi_perform(s.multi, &running) != CURLM_OK || !running) break;
-      if (g_cancelled.load()) {
+      if (s.cancelled()) {
         t.cancelled = true;
         break;
       }
-      if (curl_multi_poll(s.multi, nullptr, 0, 1000, nullptr) != CURLM_OK) break;
+      // A job's own cancellation wakes nobody: it is seen within a quarter of a second.
+      if (curl_multi_poll(s.multi, nullptr, 0, 250, nullptr) != CURLM_OK) break;
     }
     int left = 0;
     while (CURLMsg* m = curl_multi_info_read(s.multi, &left))
@@ -206,8 +233,8 @@ std::expected<HttpReply, HttpFailure> HttpAgent::get(const std::string& url,
 
   long status = 0;
   curl_easy_getinfo(s.easy, CURLINFO_RESPONSE_CODE, &status);
-  if (t.cancelled || (!done && g_cancelled.load()))
-    return std::unexpected(HttpFailure{cancelled_text(), status == 200});
+  if (t.cancelled || (!done && s.cancelled()))
+    return std::unexpected(HttpFailure{cancelled_text(), status == 200, HttpFailure::JobEnd::Cancelled});
   if (done && result == CURLE_OK)
     return HttpReply{status, status == 200 ? std::move(t.body) : std::vector<uint8_t>{}};
   if (done && result == CURLE_WRITE_ERROR && t.skipped_status != 0)
@@ -216,6 +243,16 @@ std::expected<HttpReply, HttpFailure> HttpAgent::get(const std::string& url,
   // that breaks off or does not decode before its first byte reached us changes nothing.
   if (status >= 400) return HttpReply{status, {}};
   if (t.too_large) return std::unexpected(HttpFailure{too_large_text(body_limit), true});
+  if (result == CURLE_OPERATION_TIMEDOUT && deadline_first &&
+      !std::string_view(s.error).starts_with("Operation too slow"))
+    return std::unexpected(HttpFailure{deadline_text(), status == 200, HttpFailure::JobEnd::Deadline});
+  if (result == CURLE_OPERATION_TIMEDOUT &&
+      std::string_view(s.error).starts_with("Operation too slow"))
+    return std::unexpected(HttpFailure{
+        fmt(tr("Der Server sendete zu langsam (unter {} Bytes/s für {} s).",
+               "The server sent too slowly (below {} bytes/s for {} s)."),
+            s.options.low_speed_bytes, s.options.low_speed_time.count()),
+        status == 200});
   std::string text = s.error[0] ? std::string(s.error) : std::string(curl_easy_strerror(result));
   return std::unexpected(HttpFailure{std::move(text), status == 200});
 }

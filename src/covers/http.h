@@ -4,12 +4,14 @@
 // how the program quits promptly while a job still waits for the network.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +22,14 @@ struct HttpAgentOptions {
   std::string user_agent = "Orvel/3.0.4";
   std::chrono::milliseconds timeout{60'000};  // a whole request
   std::chrono::milliseconds connect_timeout{10'000};
+  // A transfer slower than `low_speed_bytes` a second for `low_speed_time` ends.
+  long low_speed_bytes = 1024;
+  std::chrono::seconds low_speed_time{15};
+  // The end of the whole job the agent works for: each request gets at most what is left, and
+  // none starts after it.
+  std::optional<std::chrono::steady_clock::time_point> deadline;
+  // The job's own cancellation (another job took its place): set, its requests end at once.
+  std::shared_ptr<const std::atomic<bool>> cancel;
   long max_redirects = 5;  // followed to https only
   // Tests only: trust the certificates in this file instead of the system's store.
   std::string ca_file;
@@ -36,6 +46,10 @@ struct HttpReply {
 struct HttpFailure {
   std::string text;  // the client's error text, or a finished text of ours
   bool reading_body = false;
+  // Why no later request of the job can succeed either: its deadline passed, or it (or every
+  // request) was cancelled.
+  enum class JobEnd : uint8_t { No, Deadline, Cancelled };
+  JobEnd job_end = JobEnd::No;
 };
 
 // The proxy the agent uses: the first non-empty of ALL_PROXY, all_proxy, HTTPS_PROXY,
@@ -68,8 +82,8 @@ class HttpAgent {
   std::unique_ptr<State> state_;
 };
 
-// The agent with the program's settings: its user agent, a 60-second limit per request and 10
-// seconds to connect, TLS 1.2 or newer verified against the system's certificates, the proxy
+// The agent with the program's settings: its user agent, a 60-second limit per request, 10
+// seconds to connect and at least 1 KiB/s over any 15 seconds, TLS 1.2 or newer verified against the system's certificates, the proxy
 // from the environment, redirects followed (a few, to https only).
 HttpAgent make_http_agent(const HttpAgentOptions& options = {});
 

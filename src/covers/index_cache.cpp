@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "core/fileio.h"
+#include "covers/git_tree.h"
 #include "library/json.h"
 
 namespace fs = std::filesystem;
@@ -25,6 +26,8 @@ bool read_names(JsonReader& r, std::vector<std::string>& out) {
     if (!more) break;
     out.emplace_back();
     if (!r.read_string(out.back())) return false;
+    // The listing's rule holds for the cache too: it may have been written before it did.
+    if (!plausible_file_name(out.back())) out.pop_back();
   }
   return r.end_array();
 }

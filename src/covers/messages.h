@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/image.h"
 #include "core/result.h"
 #include "core/system.h"
 
@@ -28,6 +30,7 @@ struct CoverNamesMessage {
 struct CoverPreviewMessage {
   Result<std::vector<uint8_t>> result;  // the image bytes, or an error text
   std::string name;                     // exactly as requested
+  std::optional<Image> picture{};       // the bytes decoded for the screen (none: undecodable)
 };
 
 }  // namespace orvel

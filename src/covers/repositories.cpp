@@ -184,8 +184,9 @@ std::expected<std::vector<uint8_t>, CoverFetchError> download_cover(HttpAgent& a
   for (std::string_view repo : thumbnail_repositories(system)) {
     auto reply = agent.get(cover_image_url(repo, kind, name), NO_HEADERS, MAX_COVER_IMAGE_BYTES);
     if (!reply) {
-      if (reply.error().reading_body)
-        return std::unexpected(CoverFetchError{CoverFetchError::Kind::Failed, reply.error().text});
+      if (reply.error().reading_body || reply.error().job_end != HttpFailure::JobEnd::No)
+        return std::unexpected(CoverFetchError{CoverFetchError::Kind::Failed, reply.error().text,
+                                               reply.error().job_end});
       last_error = reply.error().text;
       continue;
     }

@@ -13,12 +13,11 @@
 #include "core/result.h"
 #include "core/system.h"
 #include "covers/git_tree.h"
+#include "covers/http.h"
 
 namespace orvel {
 
 enum class CoverKind : uint8_t { Boxart = 0, TitleScreen = 1, Screenshot = 2 };
-
-class HttpAgent;
 
 // The three hosts of the thumbnail service, each as scheme and host (and port): listings,
 // image files, web pages.
@@ -69,6 +68,7 @@ struct CoverFetchError {
   enum class Kind : uint8_t { NotFound, Failed };
   Kind kind = Kind::NotFound;
   std::string text;
+  HttpFailure::JobEnd job_end = HttpFailure::JobEnd::No;  // Failed: why the job cannot go on
 };
 
 // The image of `name` in the kind's folder, from the first of the system's repositories that

@@ -78,6 +78,26 @@ void answer(Sender<Msg>& tx, const RepaintRequest& repaint, Body body, OnError o
   wake(repaint);
 }
 
+std::mutex g_limits_mutex;
+CoverJobLimits g_limits;
+
+// An agent for one job that starts now.
+HttpAgent job_agent(CancelFlag cancel = {}) {
+  const CoverJobLimits limits = cover_job_limits();
+  HttpAgentOptions options;
+  options.deadline = std::chrono::steady_clock::now() + limits.deadline;
+  options.low_speed_bytes = limits.low_speed_bytes;
+  options.low_speed_time = limits.low_speed_time;
+  options.cancel = std::move(cancel);
+  return make_http_agent(options);
+}
+
+// "3 min", "1.5 s": a limit as the status line names it.
+std::string limit_text(std::chrono::milliseconds limit) {
+  if (limit.count() % 60'000 == 0) return fmt("{} min", limit.count() / 60'000);
+  return fmt("{} s", static_cast<double>(limit.count()) / 1000.0);
+}
+
 std::vector<std::string> sorted_unique(std::vector<std::string> names) {
   std::sort(names.begin(), names.end());
   names.erase(std::unique(names.begin(), names.end()), names.end());
@@ -85,7 +105,7 @@ std::vector<std::string> sorted_unique(std::vector<std::string> names) {
 }
 
 Result<std::vector<std::string>> list_cover_names(System system) {
-  HttpAgent agent = make_http_agent();
+  HttpAgent agent = job_agent();
   std::vector<std::string> all;
   std::optional<std::string> last_error;
   for (std::string_view repo : thumbnail_repositories(system)) {
@@ -100,7 +120,9 @@ Result<std::vector<std::string>> list_cover_names(System system) {
         folder = &e;
         break;
       }
-    if (!folder) continue;
+    // The id goes into the next URL: anything but an object id (".." names the level above)
+    // is refused like a failed sub-listing.
+    if (!folder || !is_object_id(folder->sha)) continue;
     auto sub = fetch_git_tree(agent, git_tree_url(repo, folder->sha));
     if (!sub) continue;  // a failed sub-listing leaves no trace
     std::span<const GitTreeEntry> rest = sub->tree;
@@ -113,14 +135,24 @@ Result<std::vector<std::string>> list_cover_names(System system) {
 }
 
 AutoCoverMessage search_cover(const std::string& name, const std::string& region, uint64_t rom_id,
-                              System system) {
+                              System system, CancelFlag cancel) {
   if (is_blank(name))
     return {fail(tr("Kein Name zum Suchen vorhanden.", "No name to search for.")), {}, rom_id};
-  HttpAgent agent = make_http_agent();
+  HttpAgent agent = job_agent(std::move(cancel));
   std::optional<std::string> last_error;
   for (const std::string& candidate : cover_candidates(name, region)) {
     auto image = download_cover(agent, system, CoverKind::Boxart, candidate);
     if (image) return {std::move(*image), candidate, rom_id};
+    if (const auto end = image.error().job_end; end != HttpFailure::JobEnd::No) {
+      // Out of time, or cancelled (by quitting, or by a newer search whose reply replaces this
+      // one's): the remaining candidates are not asked.
+      return {fail(end == HttpFailure::JobEnd::Deadline ? fmt(tr("Cover-Suche beendet: Zeitlimit von {} erreicht.",
+                                      "Cover search ended: the time limit of {} was reached."),
+                                   limit_text(cover_job_limits().deadline))
+                             : tr("Cover-Suche abgebrochen.", "Cover search cancelled.")),
+              {},
+              rom_id};
+    }
     if (image.error().kind == CoverFetchError::Kind::Failed) last_error = image.error().text;
   }
   if (last_error)
@@ -153,10 +185,21 @@ Result<std::vector<uint8_t>> preview_cover(const std::string& name, CoverKind ki
 
 }  // namespace
 
+CoverJobLimits cover_job_limits() {
+  std::lock_guard lock(g_limits_mutex);
+  return g_limits;
+}
+
+void set_cover_job_limits(CoverJobLimits limits) {
+  std::lock_guard lock(g_limits_mutex);
+  g_limits = limits;
+}
+
 void auto_cover_search_worker(Sender<AutoCoverMessage> tx, std::string name, std::string region,
-                              uint64_t rom_id, System system, RepaintRequest repaint) {
+                              uint64_t rom_id, System system, RepaintRequest repaint,
+                              CancelFlag cancel) {
   answer(
-      tx, repaint, [&] { return search_cover(name, region, rom_id, system); },
+      tx, repaint, [&] { return search_cover(name, region, rom_id, system, std::move(cancel)); },
       [&](std::string text) {
         return AutoCoverMessage{fail(std::move(text)), {}, rom_id};
       });
@@ -174,11 +217,13 @@ void load_cover_names_worker(Sender<CoverNamesMessage> tx, System system, Repain
 }
 
 void download_cover_worker(Sender<CoverPreviewMessage> tx, std::string name, CoverKind kind,
-                           System system, RepaintRequest repaint) {
+                           System system, RepaintRequest repaint, PictureDecoder decode) {
   answer(
       tx, repaint,
       [&] {
-        return CoverPreviewMessage{preview_cover(name, kind, system), name};
+        CoverPreviewMessage m{preview_cover(name, kind, system), name};
+        if (decode && m.result) m.picture = decode(*m.result);
+        return m;
       },
       [&](std::string text) {
         return CoverPreviewMessage{fail(std::move(text)), name};

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -28,10 +29,12 @@ std::optional<std::pair<uint64_t, uint64_t>> file_id(const fs::path& p, bool fol
   return std::pair<uint64_t, uint64_t>(st.st_dev, st.st_ino);
 }
 
-std::string entry_name(const fs::path& root, const fs::path& p) {
-  std::string name = utf8_lossy(std::string_view(p.lexically_relative(root).native()));
-  for (char& c : name)
-    if (c == '\\') c = '/';
+// The entry name of `p`, its path below `root` with '/' between the parts; nothing when the
+// name cannot be kept exactly: bytes that are not UTF-8 would be replaced (two files could
+// meet in one entry), and a backslash would be read as a separator when unpacked.
+std::optional<std::string> entry_name(const fs::path& root, const fs::path& p) {
+  std::string name(p.lexically_relative(root).native());
+  if (!is_valid_utf8(name) || name.find('\\') != std::string::npos) return std::nullopt;
   return name;
 }
 
@@ -85,7 +88,12 @@ Result<void> add_folder_to_zip(std::vector<BackupEntry>& entries, const fs::path
     if (ec) return fail(ec.message());
     fs::path p = it->path();
     if (skipped(p, walk)) continue;
-    std::string name = entry_name(root, p);
+    std::optional<std::string> entry = entry_name(root, p);
+    if (!entry) {
+      walk.unnamable.push_back(utf8_lossy(std::string_view(p.lexically_relative(root).native())));
+      continue;
+    }
+    const std::string& name = *entry;
     struct stat st {};
     const bool listed = ::stat(p.c_str(), &st) == 0;
     if (listed && S_ISDIR(st.st_mode)) {
@@ -239,6 +247,7 @@ Result<BackupOutcome> run_backup(const fs::path& data_dir, const fs::path& targe
     if (*r != Read::Added && e.linked) ++outcome.linked_left_out;
     if (*r == Read::Gone && !e.linked) outcome.vanished.push_back(e.name);
   }
+  outcome.unnamable = std::move(walk.unnamable);
 
   if (auto w = zip->finish(); !w)
     return abandon(fmt(
@@ -312,18 +321,22 @@ std::string backup_success_text(const BackupOutcome& outcome) {
                                   "Backup created. {} linked ROM(s) could not be read and are "
                                   "missing from the backup."),
                                outcome.linked_left_out);
-  if (!outcome.vanished.empty()) {
-    // A long list would not fit the status line; the first few name the case.
+  // A long list would not fit the status line; the first few name the case.
+  auto listed = [](const std::vector<std::string>& all) {
     constexpr size_t SHOWN = 3;
     std::string names;
-    for (size_t i = 0; i < outcome.vanished.size() && i < SHOWN; ++i)
-      names += (i ? ", " : "") + outcome.vanished[i];
-    if (outcome.vanished.size() > SHOWN)
-      names += fmt(tr(" und {} weitere", " and {} more"), outcome.vanished.size() - SHOWN);
+    for (size_t i = 0; i < all.size() && i < SHOWN; ++i) names += (i ? ", " : "") + all[i];
+    if (all.size() > SHOWN) names += fmt(tr(" und {} weitere", " and {} more"), all.size() - SHOWN);
+    return names;
+  };
+  if (!outcome.vanished.empty())
     text += " " + fmt(tr("Während des Backups verschwunden und nicht enthalten: {}",
                          "Gone during the backup and not included: {}"),
-                      names);
-  }
+                      listed(outcome.vanished));
+  if (!outcome.unnamable.empty())
+    text += " " + fmt(tr("Nicht enthalten, da ein ZIP-Eintrag den Namen nicht genau fassen kann: {}",
+                         "Not included, as no ZIP entry can hold the name exactly: {}"),
+                      listed(outcome.unnamable));
   return text;
 }
 

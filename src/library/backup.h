@@ -22,6 +22,10 @@ struct BackupOutcome {
   // Files of the data folder that were listed but gone by the time they were read (a test
   // copy removed meanwhile, say): nothing is lost by leaving them out. Entry names, in order.
   std::vector<std::string> vanished;
+  // Files and folders whose names an entry cannot hold exactly (not UTF-8, or with a
+  // backslash, which unpacking reads as a folder separator), left out with their contents.
+  // Their paths below the data folder, made readable, in order.
+  std::vector<std::string> unnamable;
 };
 
 // Writes the archive beside `target` and renames it over `target` once it is complete, so a
@@ -50,6 +54,7 @@ struct ZipWalk {
   std::vector<std::filesystem::path> skip_paths;
   std::set<std::pair<uint64_t, uint64_t>> skip_files;
   std::set<std::pair<uint64_t, uint64_t>> visited_folders;
+  std::vector<std::string> unnamable;  // what was left out for its name (BackupOutcome)
 };
 
 // One entry the archive will hold, in archive order.
@@ -62,8 +67,8 @@ struct BackupEntry {
 };
 
 // Lists the contents of `folder` (below `root`, which names the entries) recursively into
-// `entries`: each folder's entry right before its contents. Files are read only when the
-// archive is written. The system's text when a folder cannot be listed.
+// `entries`: each folder's entry right before its contents; a name no entry can hold is left
+// out and noted in `walk`. Files are read only when the archive is written. The system's text when a folder cannot be listed.
 Result<void> add_folder_to_zip(std::vector<BackupEntry>& entries, const std::filesystem::path& root,
                                const std::filesystem::path& folder, ZipWalk& walk);
 

@@ -206,12 +206,13 @@ Result<void> set_cover_from_bytes(Database& db, const DataPaths& paths, uint64_t
   std::string e = ascii_lower(extension);
   if (e != "png" && e != "jpg" && e != "jpeg" && e != "bmp") e = "png";
   std::string name = fmt("{}.{}", rom_id, e);
+  // A ROM deleted meanwhile (a search that ran on) leaves no file without a record.
+  Rom* rom = find_rom(db, rom_id);
+  if (!rom) return fail(ops::text_rom_not_found());
   // Written beside and renamed over, so a failed write keeps the earlier cover of that name.
   if (auto w = ops::write_stored(paths.covers_dir, name, bytes); !w)
     return fail(
         fmt(tr("Cover speichern fehlgeschlagen: {}", "Saving the cover failed: {}"), w.error()));
-  Rom* rom = find_rom(db, rom_id);
-  if (!rom) return fail(ops::text_rom_not_found());
   struct Framed {
     std::string cover;
     float zoom, off_x, off_y;

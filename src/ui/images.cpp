@@ -1,7 +1,5 @@
 #include "ui/images.h"
 
-#include <stb/stb_image.h>
-
 #include "core/ico.h"
 
 namespace orvel {
@@ -25,12 +23,7 @@ std::optional<std::pair<uint32_t, uint32_t>> declared_image_size(std::span<const
     uint32_t w = e[0] ? e[0] : 256, h = e[1] ? e[1] : 256;
     return std::pair{w, h};
   }
-  if (bytes.size() > static_cast<size_t>(INT32_MAX)) return std::nullopt;
-  int w = 0, h = 0, comp = 0;
-  if (!stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &comp))
-    return std::nullopt;
-  if (w <= 0 || h <= 0) return std::nullopt;
-  return std::pair{static_cast<uint32_t>(w), static_cast<uint32_t>(h)};
+  return declared_stb_size(bytes);
 }
 
 std::optional<Image> decode_rgba_image(std::span<const uint8_t> bytes) {
@@ -46,9 +39,11 @@ std::optional<Image> decode_rgba_image(std::span<const uint8_t> bytes) {
   return std::move(img);
 }
 
-std::optional<Image> decode_fitted_image(std::span<const uint8_t> bytes, uint32_t side) {
+std::optional<Image> decode_fitted_image(std::span<const uint8_t> bytes, uint32_t side,
+                                         bool enlarge) {
   std::optional<Image> image = decode_rgba_image(bytes);
   if (!image) return std::nullopt;
+  if (!enlarge && image->width <= side && image->height <= side) return image;
   auto [w, h] = fit_in_square(image->width, image->height, side);
   if (w != image->width || h != image->height) *image = resize_thumbnail(*image, w, h);
   return image;

@@ -26,7 +26,8 @@ std::optional<std::pair<uint32_t, uint32_t>> declared_image_size(std::span<const
 std::optional<Image> decode_rgba_image(std::span<const uint8_t> bytes);
 
 // decode_rgba_image, then scaled with resize_thumbnail to fit_in_square(side) when that differs
-// from the image's size.
-std::optional<Image> decode_fitted_image(std::span<const uint8_t> bytes, uint32_t side);
+// from the image's size; without `enlarge`, only an image larger than the square is scaled.
+std::optional<Image> decode_fitted_image(std::span<const uint8_t> bytes, uint32_t side,
+                                         bool enlarge = true);
 
 }  // namespace orvel

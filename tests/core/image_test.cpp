@@ -97,5 +97,29 @@ TEST(DecodeImage, JpegHuffmanTablesThatTheDecoderWouldMisread) {
   }
 }
 
+TEST(DecodeImage, EmptyIdatChunksAddNothing) {
+  // A one-pixel grey+alpha PNG (80 bytes) whose image data follows an empty IDAT chunk; empty
+  // chunks between and after the data change nothing either.
+  const ImageBytes data = {0x78, 0xDA, 0x63, 0x68, 0xF8, 0x0F, 0x00, 0x02, 0x02, 0x01, 0x80};
+  auto png = [&](std::initializer_list<bool> chunks) {  // true: the data, false: an empty one
+    ImageBytes b = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    test::png_chunk(b, "IHDR", {0, 0, 0, 1, 0, 0, 0, 1, 8, 4, 0, 0, 0});
+    for (bool d : chunks) test::png_chunk(b, "IDAT", d ? data : ImageBytes{});
+    test::png_chunk(b, "IEND", {});
+    return b;
+  };
+  ASSERT_EQ(png({false, true}).size(), 80u);
+  for (const ImageBytes& b : {png({false, true}), png({false, false, true, false}), png({true})}) {
+    auto img = decode_image(b);
+    ASSERT_TRUE(img) << img.error();
+    EXPECT_EQ(img->pixels, (std::vector<uint8_t>{0x80, 0xFF}));
+  }
+  EXPECT_FALSE(decode_image(png({false})));  // no data at all
+  // The file ends in an empty IDAT chunk's checksum.
+  ImageBytes cut = png({false});
+  cut.resize(cut.size() - 12 - 1);
+  EXPECT_FALSE(decode_image(cut));
+}
+
 }  // namespace
 }  // namespace orvel

@@ -2,6 +2,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <memory>
+
+#include <atomic>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -130,6 +134,62 @@ TEST(HttpAgent, ConnectionFailuresAndSlowRepliesFailBeforeAnyReply) {
   ASSERT_FALSE(slow);
   EXPECT_FALSE(slow.error().reading_body);
   EXPECT_NE(slow.error().text.find("timed out"), std::string::npos) << slow.error().text;
+}
+
+TEST(HttpAgent, DrippingRepliesDeadlinesAndAJobsOwnCancellationEndRequests) {
+  EnvGuard env;
+  clear_proxies(env);
+  HttpServer server([](const Request& r) {
+    Reply drip{200, "x"};
+    drip.filler = 1000;
+    drip.drip = 100ms;  // 10 bytes a second
+    if (r.target == "/late") drip.delay = 3s;
+    return drip;
+  });
+  using Clock = std::chrono::steady_clock;
+  // Below the low-speed limit for its whole span: ended long before the request's own limit.
+  HttpAgentOptions options;
+  options.timeout = 20s;
+  options.low_speed_bytes = 100;
+  options.low_speed_time = 1s;
+  Clock::time_point start = Clock::now();
+  auto slow = make_http_agent(options).get(server.origin() + "/drip", NO_HEADERS, 1 << 20);
+  EXPECT_LT(Clock::now() - start, 5s);
+  ASSERT_FALSE(slow);
+  EXPECT_EQ(slow.error().text, "The server sent too slowly (below 100 bytes/s for 1 s).");
+  EXPECT_TRUE(slow.error().reading_body);
+  EXPECT_EQ(slow.error().job_end, HttpFailure::JobEnd::No);
+
+  // The job's deadline shortens a request under way, and no request starts after it.
+  options.deadline = Clock::now() + 600ms;
+  HttpAgent bounded = make_http_agent(options);
+  start = Clock::now();
+  auto late = bounded.get(server.origin() + "/late", NO_HEADERS, 1 << 20);
+  EXPECT_LT(Clock::now() - start, 2s);
+  ASSERT_FALSE(late);
+  EXPECT_EQ(late.error().job_end, HttpFailure::JobEnd::Deadline);
+  EXPECT_EQ(late.error().text, "The task's time limit was reached.");
+  const size_t asked = server.requests().size();
+  auto after = bounded.get(server.origin() + "/late", NO_HEADERS, 1 << 20);
+  ASSERT_FALSE(after);
+  EXPECT_EQ(after.error().job_end, HttpFailure::JobEnd::Deadline);
+  EXPECT_EQ(server.requests().size(), asked);
+
+  // The job's own flag ends its request, and only its own.
+  auto flag = std::make_shared<std::atomic<bool>>(false);
+  options.deadline.reset();
+  options.cancel = flag;
+  HttpAgent cancellable = make_http_agent(options);
+  std::thread later([&] {
+    std::this_thread::sleep_for(300ms);
+    flag->store(true);
+  });
+  start = Clock::now();
+  auto cancelled = cancellable.get(server.origin() + "/late", NO_HEADERS, 1 << 20);
+  later.join();
+  EXPECT_LT(Clock::now() - start, 2s);
+  ASSERT_FALSE(cancelled);
+  EXPECT_EQ(cancelled.error().job_end, HttpFailure::JobEnd::Cancelled);
 }
 
 TEST(HttpAgent, BodiesPastTheLimitStopWhileTheyStreamIn) {

@@ -40,7 +40,17 @@ TEST(IndexCache, AcceptedForms) {
       {R"({"names":["A","B"],"fetched_at":5})", 5, {"A", "B"}},
       {R"({"fetched_at":1,"x":{"y":[1,2]},"names":["A"]})", 1, {"A"}},
       {" \t\r\n{ \"fetched_at\" : 0 , \"names\" : [ ] } \n", 0, {}},
+      // Names no listing would give (longer than a file name, control characters) are left
+      // out of a cache written before they were.
+      {R"([1,["A\tB","C\u0000","D\u001f","E\u007f","F\\G"]])", 1, {"F\\G"}},
   };
+  {
+    const std::string long_names = "[1,[\"" + std::string(256, 'x') + "\",\"" +
+                                   std::string(255, 'y') + "\"]]";
+    auto r = parse(long_names);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->names, std::vector<std::string>{std::string(255, 'y')});
+  }
   for (const Case& c : cases) {
     auto r = parse(c.text);
     ASSERT_TRUE(r) << c.text << ": " << r.error();

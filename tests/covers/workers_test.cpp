@@ -26,12 +26,15 @@ std::string error_of(const Result<T>& r) {
   return r ? std::string("<no error>") : r.error();
 }
 
+// The object id of entry `i` of a listing.
+std::string sha(size_t i) { return std::string(38, '0') + "a" + std::to_string(i % 10); }
+
 std::string listing(const std::vector<std::pair<std::string, std::string>>& entries) {
   std::string out = R"({"sha":"x","truncated":false,"tree":[)";
   for (size_t i = 0; i < entries.size(); ++i) {
     if (i) out += ',';
     out += R"({"path":")" + entries[i].first + R"(","mode":"100644","type":")" + entries[i].second +
-           R"(","sha":"sha)" + std::to_string(i) + R"(","size":12,"url":"u"})";
+           R"(","sha":")" + sha(i) + R"(","size":12,"url":"u"})";
   }
   return out + "]}";
 }
@@ -102,14 +105,14 @@ const std::string COLOR = "Nintendo_-_Game_Boy_Color", MONO = "Nintendo_-_Game_B
 
 TEST_F(Service, NameListsOfBothRepositoriesSortedOnce) {
   routes_[top(COLOR)] = Reply{200, listing({{"Named_Boxarts", "tree"}, {"Named_Snaps", "tree"}})};
-  routes_["/repos/libretro-thumbnails/" + COLOR + "/git/trees/sha0"] =
+  routes_["/repos/libretro-thumbnails/" + COLOR + "/git/trees/" + sha(0)] =
       Reply{200, listing({{"b.png", "blob"},
                           {"Tetris.png", "blob"},
                           {"A.png", "blob"},
                           {"x.jpg", "blob"},
                           {"Sub.png", "tree"}})};
   routes_[top(MONO)] = Reply{200, listing({{"Named_Boxarts", "tree"}})};
-  routes_["/repos/libretro-thumbnails/" + MONO + "/git/trees/sha0"] =
+  routes_["/repos/libretro-thumbnails/" + MONO + "/git/trees/" + sha(0)] =
       Reply{200, listing({{"Tetris.png", "blob"}, {"B.png", "blob"}})};
   CoverNamesMessage m = names(System::Gb);
   EXPECT_EQ(m.system, System::Gb);
@@ -125,7 +128,7 @@ TEST_F(Service, NameListFailures) {
   // The first repository refuses: the second one's names are enough.
   routes_[top(COLOR)] = Reply{403};
   routes_[top(MONO)] = Reply{200, listing({{"Named_Boxarts", "tree"}})};
-  routes_["/repos/libretro-thumbnails/" + MONO + "/git/trees/sha0"] =
+  routes_["/repos/libretro-thumbnails/" + MONO + "/git/trees/" + sha(0)] =
       Reply{200, listing({{"Tetris.png", "blob"}})};
   CoverNamesMessage m = names(System::Gb);
   ASSERT_TRUE(m.result);
@@ -137,8 +140,27 @@ TEST_F(Service, NameListFailures) {
   // Listings that work but hold no names; a failed sub-listing leaves no trace.
   routes_[top(COLOR)] = Reply{200, listing({{"Named_Boxarts", "blob"}})};
   routes_[top(MONO)] = Reply{200, listing({{"Named_Boxarts", "tree"}})};
-  routes_.erase("/repos/libretro-thumbnails/" + MONO + "/git/trees/sha0");
+  routes_.erase("/repos/libretro-thumbnails/" + MONO + "/git/trees/" + sha(0));
   EXPECT_EQ(error_of(names(System::Gb).result), "The database returned no entries.");
+
+  // A folder id that is no object id never goes into a URL; nor are names that cannot be
+  // file names taken from a listing.
+  routes_.clear();
+  routes_[top(COLOR)] =
+      Reply{200, R"({"tree":[{"path":"Named_Boxarts","type":"tree","sha":".."}]})"};
+  routes_[top(MONO)] = Reply{200, listing({{"Named_Boxarts", "tree"}})};
+  routes_["/repos/libretro-thumbnails/" + MONO + "/git/trees/" + sha(0)] = Reply{
+      200, listing({{std::string(251, 'n') + ".png", "blob"},  // 255 bytes
+                    {std::string(252, 'l') + ".png.png", "blob"},
+                    {"Tab\\t.png", "blob"},
+                    {"Back\\\\slash.png", "blob"},
+                    {"Bell\\u0007.png", "blob"},
+                    {"Del\\u007f.png", "blob"}})};
+  m = names(System::Gb);
+  ASSERT_TRUE(m.result) << m.result.error();
+  EXPECT_EQ(*m.result, (std::vector<std::string>{"Back\\slash", std::string(251, 'n')}));
+  for (const Request& r : server_.requests())
+    EXPECT_EQ(r.target.find(".."), std::string::npos) << r.target;
 
   // A hostile listing: the reader's text.
   routes_.clear();
@@ -193,6 +215,34 @@ TEST_F(Service, AutomaticSearchTriesTheCandidatesInOrder) {
   const size_t asked = server_.requests().size();
   EXPECT_EQ(error_of(search("   ", "USA", System::Snes).result), "No name to search for.");
   EXPECT_EQ(server_.requests().size(), asked);
+}
+
+TEST(CoverJobs, AnAutomaticSearchEndsByItsDeadlineAndSaysWhy) {
+  const CoverJobLimits saved_limits = cover_job_limits();
+  const CoverHosts saved_hosts = cover_hosts();
+  const bool saved_lang = lang_english;
+  lang_english = true;
+  set_cover_job_limits({std::chrono::milliseconds(1500), 100, std::chrono::seconds(1)});
+  // Every candidate's image drips in: each transfer ends at the low-speed limit, and the
+  // search as a whole at its deadline, long before twenty candidates in two repositories.
+  HttpServer server{[](const Request&) {
+    Reply drip{200, PNG};
+    drip.filler = 100000;
+    drip.drip = 200ms;
+    return drip;
+  }};
+  set_cover_hosts({server.origin(), server.origin(), server.origin()});
+  auto [tx, rx] = make_channel<AutoCoverMessage>();
+  const auto start = std::chrono::steady_clock::now();
+  auto_cover_search_worker(std::move(tx), "Tetris DX (World) (Rev 1)", "USA", 42, System::Gb, {});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
+  std::optional<AutoCoverMessage> m = rx.try_receive();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(error_of(m->result), "Cover search ended: the time limit of 1.5 s was reached.");
+  EXPECT_LE(server.requests().size(), 3u);
+  set_cover_hosts(saved_hosts);
+  set_cover_job_limits(saved_limits);
+  lang_english = saved_lang;
 }
 
 TEST(CoverJobs, StoppingCancelsTheRequestsAndWaitsForTheJobs) {

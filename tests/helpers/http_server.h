@@ -72,6 +72,7 @@ struct Reply {
   std::vector<std::string> headers;    // extra header lines
   std::chrono::milliseconds delay{0};  // before anything is sent
   size_t filler = 0;                   // this many 'x' bytes streamed after `body`
+  std::chrono::milliseconds drip{0};   // the filler one byte at a time, this far apart
   bool declare_length = true;          // else the body ends when the connection closes
 };
 
@@ -208,7 +209,14 @@ class HttpServer {
     if (!send_all(c, out.data(), out.size())) return;
     const std::string chunk(65536, 'x');
     for (size_t left = r.filler; left > 0;) {
-      const size_t n = std::min(left, chunk.size());
+      if (r.drip > std::chrono::milliseconds(0)) {
+        const auto next = std::chrono::steady_clock::now() + r.drip;
+        while (std::chrono::steady_clock::now() < next) {
+          if (!running()) return;
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+      }
+      const size_t n = std::min(left, r.drip > std::chrono::milliseconds(0) ? 1 : chunk.size());
       if (!send_all(c, chunk.data(), n)) return;
       left -= n;
     }

@@ -365,8 +365,43 @@ TEST(Backup, AFileGoneBeforeItIsReadIsLeftOutAndNamed) {
             "Gone during the backup and not included: tmp/Super Game__test1.sfc");
   BackupOutcome many;
   many.vanished = {"a", "b", "c", "d", "e"};
+  many.unnamable = {"x"};
   EXPECT_EQ(backup_success_text(many),
-            "Backup created. Gone during the backup and not included: a, b, c and 2 more");
+            "Backup created. Gone during the backup and not included: a, b, c and 2 more Not "
+            "included, as no ZIP entry can hold the name exactly: x");
+  lang_english = false;
+}
+
+TEST(Backup, NamesNoEntryCanHoldExactlyAreLeftOutAndNamed) {
+  lang_english = true;
+  test::TempDir dir("backup");
+  DataPaths p = make_library(dir / "RomDatenbank");
+  // A backslash would turn into folders when unpacked (this one leaves the data folder); two
+  // names differing only in bytes that are not UTF-8 would become one entry.
+  test::write_text(p.attachments_dir / "1__a\\..\\..\\evil.txt", "evil");
+  test::write_text(p.attachments_dir / "1__b\xFF.txt", "first");
+  test::write_text(p.attachments_dir / "1__b\xFE.txt", "second");
+  fs::create_directories(p.attachments_dir / "bad\xC0" "folder");
+  test::write_text(p.attachments_dir / "bad\xC0" "folder" / "inner.txt", "inner");
+  test::write_text(p.attachments_dir / "1__Grüße.txt", "fine");
+  fs::path target = dir / "b.zip";
+  auto r = create_backup(p.data_dir, target, {}, false);
+  ASSERT_TRUE(r) << r.error();
+  std::vector<std::string> left_out = r->unnamable;
+  std::sort(left_out.begin(), left_out.end());
+  EXPECT_EQ(left_out, (std::vector<std::string>{"attachments/1__a\\..\\..\\evil.txt",
+                                                "attachments/1__b\uFFFD.txt",
+                                                "attachments/1__b\uFFFD.txt",
+                                                "attachments/bad\uFFFDfolder"}));
+  EXPECT_EQ(entry_data(target, "attachments/1__Grüße.txt"), "fine");
+  for (const std::string& n : names(test::read_central_directory(bytes_of(target)))) {
+    EXPECT_EQ(n.find('\\'), std::string::npos) << n;
+    EXPECT_EQ(n.find("\uFFFD"), std::string::npos) << n;
+    EXPECT_EQ(n.find("inner"), std::string::npos) << n;
+  }
+  EXPECT_TRUE(backup_success_text(*r).starts_with(
+      "Backup created. Not included, as no ZIP entry can hold the name exactly: attachments/"))
+      << backup_success_text(*r);
   lang_english = false;
 }
 

@@ -282,7 +282,7 @@ TEST_F(RomEntries, CoverFromBytesNamesReplacesAndResetsFraming) {
   auto m = set_cover_from_bytes(db_, paths_, 77, bytes_of("x"), "bmp");
   ASSERT_FALSE(m);
   EXPECT_EQ(m.error(), "ROM not found.");
-  EXPECT_TRUE(fs::exists(paths_.covers_dir / "77.bmp"));
+  EXPECT_FALSE(fs::exists(paths_.covers_dir / "77.bmp"));  // no file without its ROM
 }
 
 TEST_F(RomEntries, FailedSaveOfANewCoverKeepsTheOldCoverNamed) {

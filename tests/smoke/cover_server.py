@@ -13,6 +13,7 @@ import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 REPO = "Nintendo_-_Super_Nintendo_Entertainment_System"
+BOXARTS = "b0" * 20  # the folder's object id: 40 hexadecimal digits
 port_file, art_dir, lifetime = sys.argv[1], sys.argv[2], float(sys.argv[3])
 
 
@@ -44,9 +45,9 @@ class Handler(BaseHTTPRequestHandler):
     def do_GET(self):
         trees = "/repos/libretro-thumbnails/%s/git/trees/" % REPO
         if self.path == trees + "master":
-            tree = [entry(".gitignore", "blob", "g1"), entry("Named_Boxarts", "tree", "box1"),
+            tree = [entry(".gitignore", "blob", "g1"), entry("Named_Boxarts", "tree", BOXARTS),
                     entry("Named_Snaps", "tree", "snap1")]
-        elif self.path == trees + "box1":
+        elif self.path == trees + BOXARTS:
             tree = [entry(n, "blob", "b%d" % i) for i, n in enumerate(box_names())]
         else:
             prefix = "/libretro-thumbnails/%s/master/Named_Boxarts/" % REPO

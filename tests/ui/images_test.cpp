@@ -59,6 +59,20 @@ TEST(DecodeRgbaImage, RefusesDeclaredSizesBeyondTheLimits) {
   EXPECT_EQ(declared_image_size(png_header_only(16384, 4096)), (std::pair{16384u, 4096u}));
 }
 
+TEST(DeclaredImageSize, ReadsHeadersWithTheDecodersChecks) {
+  // A Huffman table of more than 256 codes before the frame header overruns the reader's tables
+  // while it only looks for the size.
+  test::ImageBytes crowded = {0xFF, 0xD8};
+  test::ImageBytes dht = {0x00};
+  dht.insert(dht.end(), 14, 0);
+  dht.insert(dht.end(), {10, 255});
+  dht.insert(dht.end(), 265, 0);
+  test::jpeg_segment(crowded, 0xC4, dht);
+  test::jpeg_segment(crowded, 0xC0, {8, 0, 8, 0, 8, 1, 1, 0x11, 0});
+  EXPECT_EQ(declared_image_size(crowded), std::nullopt);
+  EXPECT_EQ(declared_image_size(test::jpeg_frame(40, 30, 3, false)), (std::pair{40u, 30u}));
+}
+
 TEST(DecodeRgbaImage, RefusesCoversTheFileIsFarTooSmallToHold) {
   // 8000 x 8000 is within the limits of a cover, but not in 150 bytes: decoding it took
   // about 0.7 GB.

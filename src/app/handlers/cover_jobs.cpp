@@ -1,6 +1,8 @@
 #include "app/handlers/cover_jobs.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <system_error>
 #include <utility>
 
@@ -11,10 +13,15 @@
 #include "library/roms.h"
 #include "ui/images.h"
 #include "ui/repaint.h"
+#include "ui/scale.h"
 
 namespace orvel {
 
 namespace {
+
+// The preview column shows a cover within 260 points; its picture is never larger than this.
+constexpr float PREVIEW_POINTS = 260;
+constexpr uint32_t PREVIEW_COVER_SIDE = 1024;
 
 // Starts a job's thread, counted until its body returns; the system's text when no thread can
 // be made.
@@ -50,13 +57,17 @@ void spawn_cover_search_worker(App& app, uint64_t rom_id, RepaintRequest repaint
   std::string region = rom->region;
   System system = rom->system;
   auto [tx, rx] = make_channel<AutoCoverMessage>();
+  // The search this one replaces (its reply would be dropped) ends instead of running on.
+  if (app.cover_search_cancel) app.cover_search_cancel->store(true);
+  app.cover_search_cancel = std::make_shared<std::atomic<bool>>(false);
   app.cover_search_rx = std::move(rx);
   app.cover_search_rom = rom_id;
   set_status(app, tr("Cover wird gesucht …", "Searching for a cover …"), false);
   auto started = start_job([tx = std::move(tx), name = std::move(name), region = std::move(region),
-                            rom_id, system, repaint = std::move(repaint)]() mutable {
+                            rom_id, system, repaint = std::move(repaint),
+                            cancel = CancelFlag(app.cover_search_cancel)]() mutable {
     auto_cover_search_worker(std::move(tx), std::move(name), std::move(region), rom_id, system,
-                             std::move(repaint));
+                             std::move(repaint), std::move(cancel));
   });
   if (!started) {
     app.cover_search_rx.reset();
@@ -103,9 +114,16 @@ void spawn_preview_worker(App& app, std::string name, RepaintRequest repaint) {
   CoverKind kind = picker.kind;
   auto [tx, rx] = make_channel<CoverPreviewMessage>();
   app.cover_preview_rx = std::move(rx);
+  // Decoded on the job's thread at the size the preview column shows it.
+  const auto side = static_cast<uint32_t>(
+      std::min(static_cast<float>(PREVIEW_COVER_SIDE), std::ceil(PREVIEW_POINTS * ui_scale())));
+  PictureDecoder decode = [side](std::span<const uint8_t> bytes) {
+    return decode_fitted_image(bytes, side, false);
+  };
   auto started = start_job([tx = std::move(tx), name = std::move(name), kind, system,
-                            repaint = std::move(repaint)]() mutable {
-    download_cover_worker(std::move(tx), std::move(name), kind, system, std::move(repaint));
+                            repaint = std::move(repaint), decode = std::move(decode)]() mutable {
+    download_cover_worker(std::move(tx), std::move(name), kind, system, std::move(repaint),
+                          std::move(decode));
   });
   if (!started) {
     app.cover_preview_rx.reset();
@@ -206,9 +224,8 @@ void receive_preview(App& app) {
     set_status(app, m->result.error(), true);
     return;
   }
-  std::optional<Image> image = decode_rgba_image(*m->result);
   Texture texture;
-  if (image)
+  if (const std::optional<Image>& image = m->picture)
     texture = make_texture("preview-" + m->name, image->pixels, image->width, image->height);
   if (!texture) {
     picker.preview_error =

@@ -2,7 +2,7 @@
 
 #include "app/handlers/handlers.h"
 #include "app/shell/frame_caches.h"
-#include "app/views/carousel_covers.h"
+#include "app/views/view_covers.h"
 #include "core/dat.h"
 #include "core/text.h"
 #include "library/store.h"
@@ -52,9 +52,8 @@ void reload_library(App& app) {
   app.scene_cover.reset();
   app.cover_names.reset();
   if (app.caches) {  // ids and cover files now name other records
-    app.caches->thumbnails = RetryGate{};
-    app.caches->detail_cover = RetryGate{};
     app.caches->emulator_icons = RetryGate{};
+    app.caches->detail_textures.clear();
   }
   forget_view_covers(app, std::nullopt);
 
@@ -83,10 +82,7 @@ void forget_cover_textures(App& app, uint64_t rom_id) {
   if (app.scene_cover && app.scene_cover->rom_id == rom_id) app.scene_cover.reset();
   // The new file often has the name of a broken one (covers are named by the ROM id): it is
   // loaded now, not after that one's rest, for which an idle window would draw no frame.
-  if (app.caches) {
-    app.caches->thumbnails.succeeded(rom_id);
-    app.caches->detail_cover.succeeded(rom_id);
-  }
+  if (app.caches) app.caches->detail_textures.erase(rom_id);
   forget_view_covers(app, rom_id);
 }
 

@@ -6,11 +6,11 @@
 #include <thread>
 #include <utility>
 
+#include "app/views/view_covers.h"
 #include "core/fileio.h"
 #include "core/text.h"
 #include "library/paths.h"
 #include "library/roms.h"
-#include "ui/images.h"
 #include "ui/repaint.h"
 #include "ui/widgets.h"
 
@@ -139,18 +139,6 @@ const Rom* view_rom(App& app, uint64_t id) {
   return find_rom(app.db, id);
 }
 
-namespace {
-
-std::optional<std::vector<uint8_t>> read_cover(const App& app, std::string_view cover) {
-  std::optional<std::filesystem::path> path = join_path(app.paths.covers_dir, cover);
-  if (!path) return std::nullopt;
-  Result<std::vector<uint8_t>> bytes = read_file(*path);
-  if (!bytes) return std::nullopt;
-  return std::move(*bytes);
-}
-
-}  // namespace
-
 void prune_thumbnails(App& app, std::span<const ListEntry> rows) {
   if (app.thumb_textures.empty()) return;
   // Few thumbnails are loaded (the rows that were drawn), so walk them, not the rows.
@@ -168,29 +156,7 @@ void prune_thumbnails(App& app, std::span<const ListEntry> rows) {
 }
 
 const Texture* row_thumbnail(App& app, const Rom& rom, FrameClock::time_point now) {
-  auto it = app.thumb_textures.find(rom.id);
-  if (rom.cover.empty()) {
-    if (it != app.thumb_textures.end()) app.thumb_textures.erase(it);
-    return nullptr;
-  }
-  if (it != app.thumb_textures.end() && it->second.file == rom.cover) return &it->second.texture;
-
-  RetryGate& gate = frame_caches(app).thumbnails;
-  if (gate.may_try(rom.id, rom.cover, now)) {
-    std::optional<Texture> tex;
-    if (std::optional<std::vector<uint8_t>> bytes = read_cover(app, rom.cover))
-      tex = texture_from_image_bytes(fmt("thumb-{}", rom.id), *bytes, 96);
-    if (tex) {
-      gate.succeeded(rom.id);
-      CachedTexture& slot = app.thumb_textures[rom.id];
-      slot.file = rom.cover;
-      slot.texture = std::move(*tex);
-      return &slot.texture;
-    }
-    gate.failed(rom.id, rom.cover, now);
-  }
-  // An older thumbnail stays until a new one could be made.
-  return it != app.thumb_textures.end() ? &it->second.texture : nullptr;
+  return list_covers(app).texture(app, rom, now);
 }
 
 bool linked_file_present(App& app, const Rom& rom, FrameClock::time_point now) {
@@ -207,33 +173,18 @@ bool linked_file_present(App& app, const Rom& rom, FrameClock::time_point now) {
 }
 
 void update_detail_cover(App& app, FrameClock::time_point now) {
+  ViewCovers& covers = detail_covers(app);
+  covers.begin_frame(app, now);
   if (!app.selected) {
     app.detail_cover.reset();
-    return;
+  } else if (const Rom* rom = find_rom(app.db, *app.selected)) {
+    const Texture* tex = covers.texture(app, *rom, now);
+    if (tex && *tex)
+      app.detail_cover = DetailCover{frame_caches(app).detail_textures.at(rom->id).file, rom->id, *tex};
+    else
+      app.detail_cover.reset();
   }
-  const Rom* rom = find_rom(app.db, *app.selected);
-  if (!rom) return;
-  if (rom->cover.empty()) {
-    app.detail_cover.reset();
-    return;
-  }
-  if (app.detail_cover && app.detail_cover->rom_id == rom->id &&
-      app.detail_cover->file == rom->cover)
-    return;
-
-  app.detail_cover.reset();
-  RetryGate& gate = frame_caches(app).detail_cover;
-  if (!gate.may_try(rom->id, rom->cover, now)) return;
-  Texture tex;
-  if (std::optional<std::vector<uint8_t>> bytes = read_cover(app, rom->cover))
-    if (std::optional<Image> image = decode_rgba_image(*bytes))
-      tex = make_texture(fmt("cover-{}", rom->id), image->pixels, image->width, image->height);
-  if (!tex) {
-    gate.failed(rom->id, rom->cover, now);
-    return;
-  }
-  gate.succeeded(rom->id);
-  app.detail_cover = DetailCover{rom->cover, rom->id, std::move(tex)};
+  covers.end_frame(app);
 }
 
 }  // namespace orvel

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -77,17 +78,23 @@ class RetryGate {
   std::unordered_map<uint64_t, Failure> failures_;
 };
 
-class CarouselCovers;  // app/views/carousel_covers.h
+class ViewCovers;    // app/views/view_covers.h
+class CoverDecoder;  // app/views/cover_decoder.h
 
 struct FrameCaches {
   ListCache lists;
   FileCheckCache links;      // list rows: is a linked ROM's file there
-  RetryGate thumbnails;      // by ROM id
-  RetryGate detail_cover;    // by ROM id
   RetryGate emulator_icons;  // by emulator id
 
-  // The carousel's covers (made when it is first drawn) and the 3D view's cover file.
-  std::shared_ptr<CarouselCovers> carousel;
+  // Each view's covers (made when it is first drawn), the detail panel's textures by ROM id,
+  // the count of the views' frames that orders what they showed, and the 3D view's cover file.
+  std::shared_ptr<ViewCovers> list_covers, gallery_covers, carousel, detail_covers;
+  std::map<uint64_t, CachedTexture> detail_textures;
+  uint64_t cover_tick = 0;
+  // The 3D view's cover: its decoder, the pictures' ticket (raised when a file changes under
+  // its name) and the failures' rest.
+  std::shared_ptr<CoverDecoder> scene_decoder;
+  uint64_t scene_ticket = 0;
   RetryGate scene_cover;  // by ROM id
 };
 
@@ -102,10 +109,11 @@ const Rom* view_rom(App& app, uint64_t id);
 // Drops the list thumbnails of the listed ROMs that no longer have a cover.
 void prune_thumbnails(App& app, std::span<const ListEntry> rows);
 
-// The 96-pixel thumbnail "thumb-{id}" of a ROM's cover for a list row that is drawn: made from
-// the covers folder when missing or made from another cover file, kept in App.thumb_textures.
-// A file that cannot be read or decoded leaves an older entry as it is and is tried again a
-// second later. None when the ROM has no cover (its entry is dropped) or nothing loaded yet.
+// The 96-pixel thumbnail "thumb-{id}" of a ROM's cover for a list row that is drawn, between
+// the list's begin_frame and end_frame (view_covers.h): asked of the decoder when missing or
+// made from another cover file, kept in App.thumb_textures. A file that cannot be read or
+// decoded leaves an older entry as it is and is tried again a second later. None when the ROM
+// has no cover (its entry is dropped) or nothing arrived yet.
 const Texture* row_thumbnail(App& app, const Rom& rom,
                              FrameClock::time_point now = FrameClock::now());
 
@@ -115,9 +123,10 @@ const Texture* row_thumbnail(App& app, const Rom& rom,
 // paths, not the record.
 bool linked_file_present(App& app, const Rom& rom, FrameClock::time_point now = FrameClock::now());
 
-// Keeps App.detail_cover the texture "cover-{id}" of the selected ROM's cover: none without a
-// selection or cover, unchanged for an id that names no ROM, rebuilt when it belongs to another
-// ROM or cover file. A cover that fails to load gives none and is tried again a second later.
+// Keeps App.detail_cover the texture "cover-{id}" of the selected ROM's cover (at most 1024
+// pixels a side, decoded off this thread): none without a selection or cover, unchanged for an
+// id that names no ROM, none while another ROM's picture is decoded, an older picture of the
+// same ROM while its new file is. A cover that fails to load is tried again a second later.
 void update_detail_cover(App& app, FrameClock::time_point now = FrameClock::now());
 
 }  // namespace orvel

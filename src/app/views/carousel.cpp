@@ -7,7 +7,7 @@
 #include <array>
 #include <cmath>
 
-#include "app/views/carousel_covers.h"
+#include "app/views/view_covers.h"
 #include "app/views/carousel_motion.h"
 #include "app/views/filter_strip.h"
 #include "app/views/library_list.h"
@@ -108,7 +108,7 @@ void cover_interaction(size_t i, const Rom* rom, const CoverGeometry& g, bool ce
   }
 }
 
-void cover(App& app, CarouselCovers& covers, std::span<const uint64_t> ids, size_t i,
+void cover(App& app, ViewCovers& covers, std::span<const uint64_t> ids, size_t i,
            const Stage& stage, Vec2f parallax, float speed, CoverInput& in) {
   const Palette& p = palette();
   ImDrawList* dl = ImGui::GetWindowDrawList();
@@ -209,7 +209,7 @@ void carousel_view(App& app, std::span<const uint64_t> ids, size_t system_total,
   for (size_t k = 0; k < count; ++k) order[k] = lo + k;
   sort_draw_order(std::span(order.data(), count), app.carousel_pos);
 
-  CarouselCovers& covers = carousel_covers(app);
+  ViewCovers& covers = carousel_covers(app);
   covers.begin_frame(app, FrameClock::now());
   const float speed = app.carousel_vel;
   CoverInput in;

@@ -16,6 +16,7 @@ namespace orvel {
 struct CoverDecoder::State {
   uint32_t side = 0;
   unsigned threads = 1;
+  bool enlarge = true;
   mutable std::mutex mutex;
   mutable std::condition_variable wake, idle;
   std::deque<Request> waiting;
@@ -40,7 +41,7 @@ void CoverDecoder::run(const std::shared_ptr<State>& s) {
     s->running.push_back(d.request);
     lock.unlock();
     if (Result<std::vector<uint8_t>> bytes = read_file(d.request.path))
-      d.image = decode_fitted_image(*bytes, s->side);
+      d.image = decode_fitted_image(*bytes, s->side, s->enlarge);
     lock.lock();
     s->running.erase(std::find(s->running.begin(), s->running.end(), d.request));
     if (s->stop) return;
@@ -52,8 +53,10 @@ void CoverDecoder::run(const std::shared_ptr<State>& s) {
   }
 }
 
-CoverDecoder::CoverDecoder(uint32_t side, unsigned threads) : state_(std::make_shared<State>()) {
+CoverDecoder::CoverDecoder(uint32_t side, unsigned threads, bool enlarge)
+    : state_(std::make_shared<State>()) {
   state_->side = side;
+  state_->enlarge = enlarge;
   state_->threads = std::max(1u, threads);
 }
 

@@ -29,9 +29,9 @@ class CoverDecoder {
     std::optional<Image> image;  // RGBA fitted into the square; none: unreadable or no image
   };
 
-  // Pictures are scaled to fit a square of `side` pixels, on up to `threads` threads (made when
-  // first needed).
-  CoverDecoder(uint32_t side, unsigned threads);
+  // Pictures are scaled to fit a square of `side` pixels (without `enlarge`, only larger ones),
+  // on up to `threads` threads (made when first needed).
+  CoverDecoder(uint32_t side, unsigned threads, bool enlarge = true);
   // Does not wait for decodes under way: a thread keeps what it works on and ends after it,
   // without waking the shell once this has returned.
   ~CoverDecoder();

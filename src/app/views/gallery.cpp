@@ -9,6 +9,7 @@
 #include "app/shell/frame_caches.h"
 #include "app/views/filter_strip.h"
 #include "app/views/library_list.h"
+#include "app/views/view_covers.h"
 #include "core/fileio.h"
 #include "core/text.h"
 #include "library/paths.h"
@@ -49,23 +50,7 @@ std::pair<size_t, size_t> gallery_row_range(float top, float bottom, float pitch
 }
 
 const Texture* gallery_texture(App& app, uint64_t rom_id) {
-  const Rom* rom = view_rom(app, rom_id);
-  if (!rom || rom->cover.empty()) {
-    app.gallery_textures.erase(rom_id);
-    return nullptr;
-  }
-  auto it = app.gallery_textures.find(rom_id);
-  if (it != app.gallery_textures.end() && it->second.file == rom->cover) return &it->second.texture;
-  const std::optional<std::filesystem::path> path = join_path(app.paths.covers_dir, rom->cover);
-  if (auto bytes = path ? read_file(*path) : Result<std::vector<uint8_t>>(fail(""))) {
-    if (auto tex = texture_from_image_bytes(fmt("gal-{}", rom_id), *bytes, 256)) {
-      CachedTexture& entry = app.gallery_textures[rom_id];
-      entry.file = rom->cover;
-      entry.texture = std::move(*tex);
-      return &entry.texture;
-    }
-  }
-  return it == app.gallery_textures.end() ? nullptr : &it->second.texture;
+  return gallery_covers(app).texture(app, rom_id, FrameClock::now());
 }
 
 void gallery_tile_caption(App& app, const Rom& rom) {
@@ -181,7 +166,10 @@ void gallery_view(App& app, std::span<const uint64_t> ids, size_t system_total,
   const size_t columns = gallery_columns(width);
   const size_t rows = (ids.size() + columns - 1) / columns;
   ImGui::BeginChild("##gallery_grid", ImGui::GetContentRegionAvail(), false);
+  ViewCovers& covers = gallery_covers(app);
+  covers.begin_frame(app, FrameClock::now());
   gallery_rows(app, ids, columns, rows, actions);
+  covers.end_frame(app);
   ImGui::EndChild();
 }
 

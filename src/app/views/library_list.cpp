@@ -11,6 +11,7 @@
 
 #include "app/shell/frame_caches.h"
 #include "app/views/filter_strip.h"
+#include "app/views/view_covers.h"
 #include "core/lang.h"
 #include "core/text.h"
 #include "core/unicode.h"
@@ -263,6 +264,8 @@ void library_list(App& app, std::span<const ListEntry> entries, const ListCounts
   for (float yy = y; last < entries.size() && yy <= clip.Max.y; ++last)
     yy += m.height(entries[last]) + m.gap;
 
+  ViewCovers& covers = list_covers(app);
+  covers.begin_frame(app, FrameClock::now());
   for (size_t i = first; i < last; ++i) {
     const ListEntry& e = entries[i];
     const float h = m.height(e);
@@ -274,6 +277,7 @@ void library_list(App& app, std::span<const ListEntry> entries, const ListCounts
     }
     y += h + m.gap;
   }
+  covers.end_frame(app);
 
   // The scroll area's height stands for every entry, drawn or not.
   size_t headers = 0;

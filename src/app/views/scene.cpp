@@ -5,12 +5,12 @@
 
 #include <algorithm>
 
-#include "app/views/carousel_covers.h"
+#include "app/views/cover_decoder.h"
 #include "app/views/filter_strip.h"
 #include "app/views/library_list.h"
 #include "app/views/scene_gl.h"
 #include "app/views/scene_math.h"
-#include "core/fileio.h"
+#include "app/views/view_covers.h"
 #include "core/text.h"
 #include "library/paths.h"
 #include "ui/glyphs.h"
@@ -46,18 +46,32 @@ void update_scene_cover(App& app, uint64_t rom_id, const Rom* rom, FrameClock::t
       app.scene_cover->file == rom->cover)
     return;
   app.scene_cover.reset();
-  if (!rom || rom->cover.empty()) return;
-  RetryGate& gate = frame_caches(app).scene_cover;
-  if (!gate.may_try(rom_id, rom->cover, now)) return;
-  std::optional<std::filesystem::path> path = join_path(app.paths.covers_dir, rom->cover);
-  Result<std::vector<uint8_t>> bytes = path ? read_file(*path) : fail("");
-  if (!bytes) {
-    gate.failed(rom_id, rom->cover, now);
+  FrameCaches& caches = frame_caches(app);
+  if (!caches.scene_decoder)
+    caches.scene_decoder = std::make_shared<CoverDecoder>(SCENE_COVER_SIDE, 1, false);
+  CoverDecoder& decoder = *caches.scene_decoder;
+  RetryGate& gate = caches.scene_cover;
+  for (CoverDecoder::Done& d : decoder.take(4)) {
+    const CoverDecoder::Request& r = d.request;
+    if (!rom || r.key != rom_id || r.file != rom->cover || r.ticket != caches.scene_ticket)
+      continue;  // another ROM or file by now
+    if (!d.image) {
+      gate.failed(rom_id, r.file, now);
+      continue;
+    }
+    gate.succeeded(rom_id);
+    app.scene_cover =
+        SceneCover{rom->cover, rom_id, std::make_shared<const Image>(std::move(*d.image))};
     return;
   }
-  gate.succeeded(rom_id);
-  app.scene_cover = SceneCover{rom->cover, rom_id,
-                               std::make_shared<const std::vector<uint8_t>>(std::move(*bytes))};
+  if (!rom || rom->cover.empty() || !gate.may_try(rom_id, rom->cover, now)) return;
+  std::optional<std::filesystem::path> path = join_path(app.paths.covers_dir, rom->cover);
+  if (!path) {
+    gate.failed(rom_id, rom->cover, now);  // a stored name that leaves the covers folder
+    return;
+  }
+  decoder.want({CoverDecoder::Request{rom_id, rom->cover, std::move(*path), caches.scene_ticket}});
+  if (decoder.busy()) request_frame();
 }
 
 void scene_view(App& app, std::span<const uint64_t> ids, size_t system_total, ActionList& actions) {
@@ -99,7 +113,7 @@ void scene_view(App& app, std::span<const uint64_t> ids, size_t system_total, Ac
   ScenePaint paint;
   if (app.scene_cover) {
     paint.cover_file = app.scene_cover->file;
-    paint.cover_bytes = app.scene_cover->bytes;
+    paint.cover_image = app.scene_cover->image;
   }
   paint.yaw = app.scene_yaw;
   paint.pitch = app.scene_pitch;

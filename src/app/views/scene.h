@@ -19,8 +19,9 @@ namespace orvel {
 void scene_view(App& app, std::span<const uint64_t> ids, size_t system_total, ActionList& actions);
 
 // Keeps App.scene_cover on the cover of ROM `rom_id` (`rom` its record, or nullptr): kept while
-// the ROM and its cover file name are the same, none without a record or cover, else the file
-// read anew. A file that cannot be read gives none and is read again a second later.
+// the ROM and its cover file name are the same, none without a record or cover, else none
+// while the file is read and decoded off this thread (a later frame takes the picture). A file
+// that cannot be read or decoded gives none and is tried again a second later.
 void update_scene_cover(App& app, uint64_t rom_id, const Rom* rom,
                         FrameClock::time_point now = FrameClock::now());
 

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "app/views/scene_gl_api.h"
-#include "ui/images.h"
 
 namespace orvel {
 namespace {
@@ -148,29 +147,20 @@ std::optional<SceneGl::Objects> create_objects(const SceneGlApi& gl) {
   return o;
 }
 
-bool same_bytes(const std::weak_ptr<const std::vector<uint8_t>>& a,
-                const std::shared_ptr<const std::vector<uint8_t>>& b) {
+bool same_image(const std::weak_ptr<const Image>& a, const std::shared_ptr<const Image>& b) {
   return !a.owner_before(b) && !b.owner_before(a);
 }
 
 // Brings the texture up to the paint's cover; whether the front shows it.
 bool update_cover(SceneGl::Objects& o, const ScenePaint& paint, const SceneGlApi& gl) {
-  if (!paint.cover_bytes) return false;
+  if (!paint.cover_image) return false;
   if (o.cover_texture != 0 && paint.cover_file == o.cover_key &&
-      same_bytes(o.cover_bytes, paint.cover_bytes))
+      same_image(o.cover_image, paint.cover_image))
     return true;
-  // A cover that does not decode shows no label, rather than the texture of an earlier cover,
-  // which may belong to another ROM.
-  if (same_bytes(o.undecodable, paint.cover_bytes)) return false;
-  std::optional<Image> image = decode_rgba_image(*paint.cover_bytes);
-  if (!image) {
-    o.undecodable = paint.cover_bytes;
+  const Image& image = *paint.cover_image;
+  if (image.width == 0 || image.height == 0 || image.channels != 4 ||
+      image.pixels.size() != size_t{image.width} * image.height * 4)
     return false;
-  }
-  if (std::max(image->width, image->height) > SCENE_COVER_SIDE) {
-    const auto [w, h] = fit_in_square(image->width, image->height, SCENE_COVER_SIDE);
-    *image = resize_thumbnail(*image, w, h);
-  }
   if (o.cover_texture == 0) {
     GLuint name = 0;
     gl.gen_textures(1, &name);
@@ -180,16 +170,16 @@ bool update_cover(SceneGl::Objects& o, const ScenePaint& paint, const SceneGlApi
   // Rows go up top row first, so with (0, 0) at the front's top-left corner the label stands
   // upright.
   gl.bind_texture(GL_TEXTURE_2D, o.cover_texture);
-  gl.tex_image_2d(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(image->width),
-                  static_cast<GLsizei>(image->height), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                  image->pixels.data());
+  gl.tex_image_2d(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(image.width),
+                  static_cast<GLsizei>(image.height), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                  image.pixels.data());
   gl.tex_parameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   gl.tex_parameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   gl.tex_parameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   gl.tex_parameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   gl.generate_mipmap(GL_TEXTURE_2D);
   o.cover_key = paint.cover_file;
-  o.cover_bytes = paint.cover_bytes;
+  o.cover_image = paint.cover_image;
   return true;
 }
 

@@ -9,6 +9,10 @@
 
 namespace orvel {
 
+// Covers larger than this a side are scaled down to fit before they go to the GPU: OpenGL 3.3
+// guarantees textures this large, and a huge scan holds no more than 4 MiB of pixels there.
+inline constexpr uint32_t SCENE_COVER_SIDE = 1024;
+
 // How OpenGL entry points are found (glfwGetProcAddress has this form).
 using GlProc = void (*)();
 using GlLoader = GlProc (*)(const char* name);

@@ -56,10 +56,6 @@ struct SceneGlApi {
   PFNGLENABLEVERTEXATTRIBARRAYPROC enable_vertex_attrib_array = nullptr;
 };
 
-// Covers larger than this a side are scaled down to fit before they go to the GPU: OpenGL 3.3
-// guarantees textures this large, and a huge scan holds no more than 4 MiB of pixels there.
-inline constexpr uint32_t SCENE_COVER_SIDE = 1024;
-
 // Every function of the table from `loader`; the vertex-array functions also under their
 // older extension names. None when one cannot be found.
 std::optional<SceneGlApi> load_scene_gl_api(GlLoader loader);

@@ -78,10 +78,12 @@ TEST_F(CoverReceipt, AutomaticSearchStoresTheCoverForItsRom) {
   receive();
   EXPECT_EQ(app_.status, "No name to search for.");
   EXPECT_TRUE(app_.status_is_error);
+  // The search's ROM was deleted while it ran: no file is left in the covers folder.
   app_.cover_search_rx = answered(AutoCoverMessage{image, "X", 999});
   receive();
   EXPECT_EQ(app_.status, "ROM not found.");
   EXPECT_TRUE(app_.status_is_error);
+  EXPECT_FALSE(std::filesystem::exists(app_.paths.covers_dir / "999.png"));
 
   // A job still running (or gone without a reply) changes nothing and stays busy.
   auto [tx, rx] = make_channel<AutoCoverMessage>();
@@ -150,28 +152,32 @@ TEST_F(CoverReceipt, PreviewsOfTheSelectedNameOnly) {
   run(Action::OpenCoverBrowser{.rom_id = snes});
   CoverBrowser& picker = *app_.cover_browser;
   const std::vector<uint8_t> image = png(100, 50);
+  Image picture;  // as the job decoded it
+  picture.width = 100;
+  picture.height = 50;
+  picture.pixels.assign(100 * 50 * 4, 200);
 
   // An answer for a name that is no longer selected is dropped; the spinner stays.
   picker.selected = "B";
   picker.pending = "B";
-  app_.cover_preview_rx = answered(CoverPreviewMessage{image, "A"});
+  app_.cover_preview_rx = answered(CoverPreviewMessage{image, "A", picture});
   receive();
   EXPECT_FALSE(app_.cover_preview_rx);
   EXPECT_EQ(picker.pending, "B");
   EXPECT_FALSE(picker.preview);
 
-  app_.cover_preview_rx = answered(CoverPreviewMessage{image, "B"});
+  app_.cover_preview_rx = answered(CoverPreviewMessage{image, "B", picture});
   receive();
   EXPECT_FALSE(picker.pending);
   ASSERT_TRUE(picker.preview);
   EXPECT_EQ(picker.preview->name, "B");
   EXPECT_EQ(picker.preview->texture->name(), "preview-B");
-  EXPECT_EQ(picker.preview->texture->width(), 100u);  // not resized
+  EXPECT_EQ(picker.preview->texture->width(), 100u);
   ASSERT_TRUE(picker.downloaded);
   EXPECT_EQ(picker.downloaded->bytes, image);
   EXPECT_FALSE(cover_jobs_busy(app_));
 
-  // Bytes that pass the download check but do not decode (WebP): the old preview stays.
+  // Bytes that pass the download check but did not decode (WebP): the old preview stays.
   std::vector<uint8_t> webp = bytes_of(std::string("RIFF\x10\0\0\0WEBP", 12) + std::string(99, 0));
   picker.pending = "B";
   app_.cover_preview_rx = answered(CoverPreviewMessage{webp, "B"});
@@ -219,18 +225,23 @@ class CoverRoads : public CoverReceipt {
   }
 
   const std::string repo_ = "Nintendo_-_Super_Nintendo_Entertainment_System";
+  static constexpr const char* BOXARTS = "b1b1b1b1b1b1b1b1b1b1b1b1b1b1b1b1b1b1b1b1";  // folder id
   const std::vector<uint8_t> box_ = png(40, 56);
+  const std::vector<uint8_t> big_ = png(3000, 1500);
   HttpServer server_{[this](const Request& r) {
     const std::string trees = "/repos/libretro-thumbnails/" + repo_ + "/git/trees/";
     if (r.target == trees + "master")
-      return Reply{200, R"({"tree":[{"path":"Named_Boxarts","type":"tree","sha":"b1"}]})"};
-    if (r.target == trees + "b1")
+      return Reply{200, R"({"tree":[{"path":"Named_Boxarts","type":"tree","sha":")" + std::string(BOXARTS) +
+                            R"("}]})"};
+    if (r.target == trees + BOXARTS)
       return Reply{200, R"({"truncated":false,"tree":[)"
                         R"({"path":"Chrono Trigger (USA).png","type":"blob","sha":"1"},)"
                         R"({"path":"Actraiser (USA).png","type":"blob","sha":"2"}]})"};
     if (r.target ==
         "/libretro-thumbnails/" + repo_ + "/master/Named_Boxarts/Chrono%20Trigger%20(USA).png")
       return Reply{200, std::string(box_.begin(), box_.end())};
+    if (r.target == "/libretro-thumbnails/" + repo_ + "/master/Named_Boxarts/Big%20Scan.png")
+      return Reply{200, std::string(big_.begin(), big_.end())};
     // Box art of "Late …" names comes late, so that an earlier job answers after a later one.
     if (r.target.starts_with("/libretro-thumbnails/" + repo_ + "/master/Named_Boxarts/Late")) {
       Reply late{200, std::string(box_.begin(), box_.end())};
@@ -268,6 +279,20 @@ TEST_F(CoverRoads, ABlankNameIsSearchedUnderTheInternalTitle) {
   EXPECT_EQ(app_.status, "No name to search for.");
   EXPECT_TRUE(app_.status_is_error);
   EXPECT_EQ(server_.requests().size(), asked);
+}
+
+TEST_F(CoverRoads, ASearchStartedAgainEndsTheOneBefore) {
+  const uint64_t late = add_rom("Late Game", System::Snes, "late").id;
+  run(Action::AutoFindCover{.rom_id = late});
+  const std::shared_ptr<std::atomic<bool>> first = app_.cover_search_cancel;
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(first->load());
+  run(Action::AutoFindCover{.rom_id = late});
+  EXPECT_TRUE(first->load()) << "the first search runs on";
+  ASSERT_TRUE(app_.cover_search_cancel);
+  EXPECT_FALSE(app_.cover_search_cancel->load());
+  ASSERT_TRUE(frames_until([&] { return !app_.cover_search_rom; }));
+  EXPECT_EQ(read_file(app_.paths.covers_dir / rom(2).cover), box_);
 }
 
 // A job that is replaced by a later one of its kind is never heard of, even when it answers
@@ -336,9 +361,18 @@ TEST_F(CoverRoads, PickerLoadsTheListPreviewsAndApplies) {
   run(Action::OpenCoverBrowser{.rom_id = snes});
   EXPECT_EQ(app_.cover_names->size(), 2u);
 
+  // The preview is decoded by the job at the size the picker shows it (260 points).
+  run(Action::PreviewCover{.name = "Big Scan"});
+  ASSERT_TRUE(frames_until([&] { return !app_.cover_browser->pending; }));
+  ASSERT_TRUE(app_.cover_browser->preview) << app_.status;
+  EXPECT_EQ(app_.cover_browser->preview->texture->width(), 260u);
+  EXPECT_EQ(app_.cover_browser->preview->texture->height(), 130u);
+  EXPECT_EQ(app_.cover_browser->downloaded->bytes, big_);
+
   run(Action::PreviewCover{.name = "Chrono Trigger (USA)"});
   ASSERT_TRUE(frames_until([&] { return !app_.cover_browser->pending; }));
   ASSERT_TRUE(app_.cover_browser->downloaded) << app_.status;
+  EXPECT_EQ(app_.cover_browser->preview->texture->width(), 40u) << "not enlarged";
   run(Action::ApplyCoverPreview{});
   EXPECT_EQ(app_.status, "Cover set: Chrono Trigger (USA)");
   EXPECT_FALSE(app_.cover_browser);

@@ -8,6 +8,7 @@
 #include "app/exit.h"
 #include "app/shell/frame.h"
 #include "app/shell/frame_caches.h"
+#include "app/views/view_covers.h"
 #include "core/image.h"
 #include "core/text.h"
 #include "helpers/fake_platform.h"
@@ -178,41 +179,57 @@ TEST(FrameLoop, DetailCoverFollowsTheSelectionAndRetriesBrokenFilesSlowly) {
   test::UiHarness ui;  // provides the stand-in texture backend
   Rom a = rom(5, "A");
   a.cover = "5.png";
-  app.db.roms = {a, rom(6, "B")};
+  app.db.roms = {a, rom(6, "B"), rom(7, "C")};
+  app.db.roms[2].cover = "7.png";
   lib.write_cover("5.png", test::png_rgba(4, 2, 200, 10, 10));
+  lib.write_cover("7.png", test::png_rgba(3000, 1500, 1, 2, 3));
   const auto t0 = FrameClock::now();
+  // Two frames with the decoder's work done in between.
+  auto frames = [&](FrameClock::time_point at) {
+    update_detail_cover(app, at);
+    detail_covers(app).decoder().wait_idle();
+    update_detail_cover(app, at);
+  };
 
   app.selected = 5;
+  update_detail_cover(app, t0);
+  EXPECT_FALSE(app.detail_cover) << "decoded off the frame";
+  detail_covers(app).decoder().wait_idle();
   update_detail_cover(app, t0);
   ASSERT_TRUE(app.detail_cover);
   EXPECT_EQ(app.detail_cover->rom_id, 5u);
   EXPECT_EQ(app.detail_cover->texture->name(), "cover-5");
-  EXPECT_EQ(app.detail_cover->texture->width(), 4u) << "the cover is not scaled";
+  EXPECT_EQ(app.detail_cover->texture->width(), 4u) << "a small cover is not scaled";
   const Texture first = app.detail_cover->texture;
-  update_detail_cover(app, t0);
+  frames(t0);
   EXPECT_EQ(app.detail_cover->texture, first) << "made once per ROM and cover file";
 
   app.selected = 99;  // names no ROM: unchanged
-  update_detail_cover(app, t0);
+  frames(t0);
   EXPECT_TRUE(app.detail_cover);
   app.selected = 6;  // no cover
-  update_detail_cover(app, t0);
+  frames(t0);
   EXPECT_FALSE(app.detail_cover);
+  app.selected = 7;  // scaled to what the panel shows at most
+  frames(t0);
+  ASSERT_TRUE(app.detail_cover);
+  EXPECT_EQ(app.detail_cover->texture->width(), 1024u);
+  EXPECT_EQ(app.detail_cover->texture->height(), 512u);
 
   // A cover file that is gone gives no texture, and is looked for again a second later.
   app.selected = 5;
   app.db.roms[0].cover = "missing.png";
-  update_detail_cover(app, t0);
-  EXPECT_FALSE(app.detail_cover);
+  frames(t0);
+  EXPECT_EQ(app.detail_cover->file, "5.png") << "the older picture stands in";
   lib.write_cover("missing.png", test::png_rgba(2, 2, 1, 2, 3));
-  update_detail_cover(app, t0 + std::chrono::milliseconds(500));
-  EXPECT_FALSE(app.detail_cover);
-  update_detail_cover(app, t0 + std::chrono::milliseconds(1100));
+  frames(t0 + std::chrono::milliseconds(500));
+  EXPECT_EQ(app.detail_cover->file, "5.png");
+  frames(t0 + std::chrono::milliseconds(1100));
   ASSERT_TRUE(app.detail_cover);
   EXPECT_EQ(app.detail_cover->file, "missing.png");
 
   app.selected.reset();
-  update_detail_cover(app, t0);
+  frames(t0);
   EXPECT_FALSE(app.detail_cover);
 }
 
@@ -225,20 +242,32 @@ TEST(FrameLoop, ThumbnailsOfListedRows) {
   app.db.roms = {a};
   lib.write_cover("1.png", test::png_rgba(32, 16, 9, 9, 9));
   const auto t0 = FrameClock::now();
+  // Two list frames with the decoder's work done in between.
+  auto thumbnail = [&](FrameClock::time_point at) {
+    ViewCovers& covers = list_covers(app);
+    const Texture* t = nullptr;
+    for (int i = 0; i < 2; ++i) {
+      covers.begin_frame(app, at);
+      t = row_thumbnail(app, app.db.roms[0], at);
+      covers.end_frame(app);
+      covers.decoder().wait_idle();
+    }
+    return t;
+  };
 
-  const Texture* t = row_thumbnail(app, app.db.roms[0], t0);
+  const Texture* t = thumbnail(t0);
   ASSERT_NE(t, nullptr);
   EXPECT_EQ((*t)->name(), "thumb-1");
   EXPECT_EQ((*t)->width(), 96u);
   EXPECT_EQ((*t)->height(), 48u);
   const size_t uploads = test::fake_textures().uploaded.size();
-  row_thumbnail(app, app.db.roms[0], t0);
+  thumbnail(t0);
   EXPECT_EQ(test::fake_textures().uploaded.size(), uploads) << "decoded once";
 
   // Another cover file that cannot be read keeps the old thumbnail for now.
   app.db.roms[0].cover = "broken.png";
   lib.write_cover("broken.png", {1, 2, 3});
-  t = row_thumbnail(app, app.db.roms[0], t0);
+  t = thumbnail(t0);
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(app.thumb_textures.at(1).file, "1.png");
 
@@ -267,8 +296,14 @@ TEST(FrameLoop, ACoverSetOverABrokenOneShowsInTheNextFrame) {
   app.selected = 5;
   Frame frame;
   frame.platform = &platform;
-  auto draw = [&] { frame_update(app, frame); };
-  ui.frame(draw);
+  // A frame, and another once the decoders are done.
+  auto draw = [&] {
+    ui.frame([&] { frame_update(app, frame); });
+    detail_covers(app).decoder().wait_idle();
+    list_covers(app).decoder().wait_idle();
+    ui.frame([&] { frame_update(app, frame); });
+  };
+  draw();
   ASSERT_FALSE(app.detail_cover);
   ASSERT_FALSE(app.thumb_textures.contains(5));
 
@@ -282,7 +317,7 @@ TEST(FrameLoop, ACoverSetOverABrokenOneShowsInTheNextFrame) {
   run_frame_actions(app, actions, platform);
   ASSERT_EQ(app.db.roms[0].cover, "5.png");
 
-  ui.frame(draw);
+  draw();
   ASSERT_TRUE(app.detail_cover) << "the detail cover waited for the broken file's rest";
   EXPECT_EQ(app.detail_cover->texture->width(), 8u);
   EXPECT_TRUE(app.thumb_textures.contains(5)) << "the list thumbnail waited likewise";

@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "app/handlers/dats.h"
-#include "app/views/carousel_covers.h"
 #include "app/views/list_order.h"
+#include "app/views/view_covers.h"
 #include "core/image.h"
 #include "core/text.h"
 #include "helpers/temp_dir.h"
@@ -348,7 +348,7 @@ TEST(CarouselCoversCache, BrokenCoverRestsAndAReplacedOneIsLoadedAfresh) {
   Carousel c(2);
   std::filesystem::create_directories(c.app.paths.covers_dir);
   c.cover_file(1, "not an image");
-  CarouselCovers& covers = carousel_covers(c.app);
+  ViewCovers& covers = carousel_covers(c.app);
   const auto t0 = FrameClock::now();
   auto frame = [&](FrameClock::time_point now) {
     covers.begin_frame(c.app, now);
@@ -383,6 +383,50 @@ TEST(CarouselCoversCache, BrokenCoverRestsAndAReplacedOneIsLoadedAfresh) {
   c.app.db.roms[0].cover.clear();
   EXPECT_EQ(frame(t0 + 3s), nullptr);
   EXPECT_FALSE(c.app.carousel_textures.contains(1));
+}
+
+// Every view's textures share one budget: the covers shown longest ago go first, whichever
+// view showed them, and none a view shows in its latest frame.
+TEST(ViewCoversBudget, OneBudgetForEveryViewLeastRecentlyShownFirst) {
+  Carousel c(80);
+  std::filesystem::create_directories(c.app.paths.covers_dir);
+  const std::string square = png_bytes(640, 640);
+  for (uint64_t id = 1; id <= 80; ++id) c.cover_file(id, square);
+  const auto now = FrameClock::now();
+  // One frame of `view` showing `ids`, then frames until their pictures are in.
+  auto show = [&](ViewCovers& view, std::initializer_list<uint64_t> ids) {
+    for (int i = 0; i < 10; ++i) {
+      view.begin_frame(c.app, now);
+      for (uint64_t id : ids) view.texture(c.app, id, now);
+      view.end_frame(c.app);
+      for (uint64_t id : ids) {  // in view: never released
+        if (i > 0) {
+          EXPECT_TRUE(view.textures(c.app).contains(id)) << id;
+        }
+      }
+      view.decoder().wait_idle();
+      if (!view.busy() && i > 0) break;
+    }
+  };
+  ViewCovers& list = list_covers(c.app);
+  ViewCovers& gallery = gallery_covers(c.app);
+  ViewCovers& carousel = carousel_covers(c.app);
+  for (uint64_t id = 1; id <= 60; id += 3) show(list, {id, id + 1, id + 2});
+  for (uint64_t id = 1; id <= 60; id += 3) show(gallery, {id, id + 1, id + 2});
+  EXPECT_EQ(c.app.thumb_textures.size(), 60u);  // 60 x 96 x 96 and 60 x 256 x 256: within
+  EXPECT_EQ(c.app.gallery_textures.size(), 60u);
+  uint64_t most = 0;
+  for (uint64_t id = 1; id <= 80; id += 2) {
+    show(carousel, {id, id + 1});
+    most = std::max(most, cover_texture_bytes(c.app));
+  }
+  EXPECT_LE(most, COVER_TEXTURE_BUDGET);
+  // The list's thumbnails were shown first, then the gallery's tiles, then the carousel's.
+  EXPECT_TRUE(c.app.thumb_textures.empty());
+  EXPECT_TRUE(c.app.gallery_textures.empty());
+  EXPECT_TRUE(c.app.carousel_textures.contains(80));
+  EXPECT_FALSE(c.app.carousel_textures.contains(1));
+  EXPECT_GT(cover_texture_bytes(c.app), COVER_TEXTURE_BUDGET - 2 * 640 * 640 * 4);
 }
 
 }  // namespace

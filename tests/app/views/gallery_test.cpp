@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
+#include "app/handlers/dats.h"
 #include "app/views/list_order.h"
+#include "app/views/view_covers.h"
 #include "core/image.h"
 #include "core/text.h"
 #include "helpers/temp_dir.h"
@@ -68,6 +70,14 @@ struct Gallery {
         gallery_view(app, ids, system_rom_count(app), actions);
       });
     };
+  }
+  // Frames until the decoder has handed over what it was asked for.
+  void settle() {
+    ui.frame(drawer());
+    for (int i = 0; i < 10 && gallery_covers(app).busy(); ++i) {
+      gallery_covers(app).decoder().wait_idle();
+      ui.frame(drawer());
+    }
   }
   bool has_text(std::string_view text) const {
     for (const RecordedItem& i : ui.items())
@@ -216,7 +226,10 @@ TEST(GalleryView, CoverTexturesFollowTheCoverFile) {
   Rom r = make_rom(1, "Game");
   r.cover = "1.png";
   g.app.db.roms.push_back(r);
+  // Decoded off the frame: the first frame shows the placeholder.
   g.ui.frame(g.drawer());
+  EXPECT_FALSE(g.app.gallery_textures.count(1));
+  g.settle();
   ASSERT_TRUE(g.app.gallery_textures.count(1));
   EXPECT_EQ(g.app.gallery_textures[1].file, "1.png");
   EXPECT_EQ(g.app.gallery_textures[1].texture->name(), "gal-1");
@@ -226,26 +239,30 @@ TEST(GalleryView, CoverTexturesFollowTheCoverFile) {
 
   // The file deleted, the name unchanged: the cached texture stays, nothing is reloaded.
   std::filesystem::remove(g.app.paths.covers_dir / "1.png");
-  g.ui.frame(g.drawer());
+  g.settle();
   EXPECT_EQ(test::fake_textures().uploaded.size(), uploads);
   ASSERT_TRUE(g.app.gallery_textures.count(1));
 
-  // A new cover name that cannot be read keeps the old texture; once there, it is loaded.
+  // A new cover name that cannot be read keeps the old texture and rests before it is read
+  // again; once there, it is loaded.
   g.app.db.roms[0].cover = "1.jpg";
-  g.ui.frame(g.drawer());
+  g.settle();
   EXPECT_EQ(g.app.gallery_textures[1].file, "1.png");
   test::write_text(g.app.paths.covers_dir / "1.jpg", png_bytes(10, 20));
-  g.ui.frame(g.drawer());
+  g.settle();
+  EXPECT_EQ(g.app.gallery_textures[1].file, "1.png") << "read again before its rest";
+  forget_cover_textures(g.app, 1);  // what setting a cover does
+  g.settle();
   EXPECT_EQ(g.app.gallery_textures[1].file, "1.jpg");
   EXPECT_EQ(test::fake_textures().uploaded.size(), uploads + 1);
 
   // No cover any more: the entry goes. A stored name with a folder in it is not read.
   g.app.db.roms[0].cover.clear();
-  g.ui.frame(g.drawer());
+  g.settle();
   EXPECT_FALSE(g.app.gallery_textures.count(1));
   g.app.db.roms[0].cover = "../1.jpg";
   test::write_text(g.app.paths.data_dir / "1.jpg", png_bytes(10, 20));
-  g.ui.frame(g.drawer());
+  g.settle();
   EXPECT_FALSE(g.app.gallery_textures.count(1));
 }
 

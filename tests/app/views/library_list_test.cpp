@@ -6,6 +6,7 @@
 
 #include "app/shell/frame_caches.h"
 #include "app/views/list_order.h"
+#include "app/views/view_covers.h"
 #include "core/image.h"
 #include "core/text.h"
 #include "helpers/temp_dir.h"
@@ -292,6 +293,11 @@ TEST(LibrarySidePanel, GroupedRowsAreIndentedAndThumbnailsPushTheTitle) {
   Rom plain = make_rom(3, "Plain");
   p.app.db.roms = {covered, broken, plain};
 
+  // Decoded off the frame: the first frame shows the placeholder, a later one the picture.
+  p.draw();
+  EXPECT_EQ(p.app.thumb_textures.count(1), 0u);
+  list_covers(p.app).decoder().wait_idle();
+  p.draw();
   p.draw();
   const RecordedItem* with_cover = p.ui.find("Covered");
   const RecordedItem* without = p.ui.find("Plain");

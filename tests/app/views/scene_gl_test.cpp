@@ -145,8 +145,7 @@ class SceneRenderer : public ::testing::Test {
 };
 
 // A cover whose upper half is red and lower half blue.
-std::shared_ptr<const std::vector<uint8_t>> two_colour_cover(uint32_t width = 32,
-                                                             uint32_t height = 64) {
+std::shared_ptr<const Image> two_colour_cover(uint32_t width = 32, uint32_t height = 64) {
   Image img;
   img.width = width;
   img.height = height;
@@ -160,16 +159,16 @@ std::shared_ptr<const std::vector<uint8_t>> two_colour_cover(uint32_t width = 32
       p[2] = upper ? 40 : 220;
       p[3] = 255;
     }
-  return std::make_shared<const std::vector<uint8_t>>(*encode_png(img));
+  return std::make_shared<const Image>(std::move(img));
 }
 
-ScenePaint paint_of(float yaw, float pitch, std::shared_ptr<const std::vector<uint8_t>> cover,
+ScenePaint paint_of(float yaw, float pitch, std::shared_ptr<const Image> cover,
                     std::string file = "1.png") {
   ScenePaint p;
   p.yaw = yaw;
   p.pitch = pitch;
   if (cover) {
-    p.cover_bytes = std::move(cover);
+    p.cover_image = std::move(cover);
     p.cover_file = std::move(file);
   }
   return p;
@@ -223,8 +222,9 @@ TEST_F(SceneRenderer, CoverUploadedOnlyWhenItChanges) {
     texture = app.scene_gl->state.objects->cover_texture;
     EXPECT_EQ(app.scene_gl->state.objects->index_count, 36);
   }
-  // The same name read anew (a replaced cover) and another cover: uploaded into the one texture.
-  paint(paint_of(0, 0, std::make_shared<const std::vector<uint8_t>>(*cover)));
+  // The same name decoded anew (a replaced cover) and another cover: uploaded into the one
+  // texture.
+  paint(paint_of(0, 0, std::make_shared<const Image>(*cover)));
   paint(paint_of(0, 0, cover, "2.png"));
   EXPECT_EQ(g_uploads, 3);
   {
@@ -232,20 +232,21 @@ TEST_F(SceneRenderer, CoverUploadedOnlyWhenItChanges) {
     EXPECT_EQ(app.scene_gl->state.objects->cover_texture, texture);
     EXPECT_EQ(app.scene_gl->state.objects->cover_key, "2.png");
   }
-  // Bytes that do not decode: no label (not the last ROM's cover), no upload, key unchanged.
-  const auto junk = std::make_shared<const std::vector<uint8_t>>(16, 0x89);
-  paint(paint_of(0, 0, junk, "3.png"));
-  paint(paint_of(0, 0, junk, "3.png"));
+  // A picture that is not whole RGBA: no label (not the last ROM's cover), no upload, key
+  // unchanged.
+  Image broken = *cover;
+  broken.pixels.resize(7);
+  paint(paint_of(0, 0, std::make_shared<const Image>(broken), "3.png"));
   EXPECT_EQ(g_uploads, 3);
-  expect_colour(pixel(100, 140), BODY_LIT, "undecodable cover");
+  expect_colour(pixel(100, 140), BODY_LIT, "broken picture");
   std::lock_guard lock(app.scene_gl->mutex);
   EXPECT_EQ(app.scene_gl->state.objects->cover_key, "2.png");
 }
 
-TEST_F(SceneRenderer, LargeCoverIsScaledDownBeforeUploadAndSmallOneKeepsItsSize) {
-  paint(paint_of(0, 0, two_colour_cover(600, 2400)));
+TEST_F(SceneRenderer, APictureGoesUpInItsOwnSize) {
+  paint(paint_of(0, 0, two_colour_cover(512, 1024)));
   EXPECT_EQ(g_uploads, 1);
-  EXPECT_EQ(g_upload_size, std::make_pair(GLsizei{256}, GLsizei{SCENE_COVER_SIDE}));
+  EXPECT_EQ(g_upload_size, std::make_pair(GLsizei{512}, GLsizei{1024}));
   expect_colour(pixel(100, 140), {209, 38, 38}, "upper front");
   expect_colour(pixel(100, 60), {38, 38, 209}, "lower front");
 

@@ -4,8 +4,12 @@
 
 #include <chrono>
 
+#include "app/shell/frame_caches.h"
+#include "app/views/cover_decoder.h"
 #include "app/views/list_order.h"
+#include "app/views/scene_gl.h"
 #include "core/text.h"
+#include "helpers/pe_builder.h"
 #include "helpers/temp_dir.h"
 #include "library/paths.h"
 #include "ui/glyphs.h"
@@ -21,6 +25,11 @@ constexpr int RIGHT_KEY = 1, LEFT_KEY = 2;
 
 ImVec2 centre(const RecordedItem& i) {
   return ImVec2((i.min.x + i.max.x) * 0.5f, (i.min.y + i.max.y) * 0.5f);
+}
+
+std::string png_bytes(uint32_t w, uint32_t h) {
+  const test::Bytes png = test::png_rgba(w, h, 200, 200, 200);
+  return std::string(png.begin(), png.end());
 }
 
 struct Scene {
@@ -152,16 +161,23 @@ TEST(SceneView, DraggingTurnsTheCartridgeAndHoldsThePitch) {
   EXPECT_EQ(s.app.focus_index, 0u);  // turning is no change of ROM
 }
 
-TEST(SceneView, HandsTheCoverBytesAndTheTurnToThePaintCallback) {
+TEST(SceneView, HandsTheCoverPictureAndTheTurnToThePaintCallback) {
   Scene s(2);
-  test::write_text(s.app.paths.covers_dir / "1.png", "cover bytes");
+  test::write_text(s.app.paths.covers_dir / "1.png", png_bytes(600, 2400));
   s.app.db.roms[0].cover = "1.png";
   (void)take_frame_request();
   s.frames(1);
   EXPECT_TRUE(take_frame_request());  // it turns: a frame is always asked for
+  EXPECT_FALSE(s.app.scene_cover) << "decoded off the frame";
+  for (int i = 0; i < 10 && !s.app.scene_cover; ++i) {
+    frame_caches(s.app).scene_decoder->wait_idle();
+    s.frames(1);
+  }
   ASSERT_TRUE(s.app.scene_cover);
-  const auto bytes = s.app.scene_cover->bytes;
-  EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "cover bytes");
+  const auto image = s.app.scene_cover->image;
+  // Scaled down to what the GPU is given at most.
+  EXPECT_EQ(image->width, 256u);
+  EXPECT_EQ(image->height, SCENE_COVER_SIDE);
 
   // The toolkit's paint: the callback, then its reset of the toolkit's own GL state.
   const ImDrawData* dd = ImGui::GetDrawData();
@@ -185,25 +201,25 @@ TEST(SceneView, HandsTheCoverBytesAndTheTurnToThePaintCallback) {
     std::lock_guard lock(s.app.scene_gl->mutex);
     const ScenePaint& paint = s.app.scene_gl->paint;
     EXPECT_EQ(paint.cover_file, "1.png");
-    EXPECT_EQ(paint.cover_bytes.get(), bytes.get());  // shared, not copied
+    EXPECT_EQ(paint.cover_image.get(), image.get());  // shared, not copied
     EXPECT_FLOAT_EQ(paint.yaw, s.app.scene_yaw);
     EXPECT_FLOAT_EQ(paint.pitch, s.app.scene_pitch);
     EXPECT_GT(paint.stage[2] - paint.stage[0], 800);
     EXPECT_GE(paint.stage[3] - paint.stage[1], 220);
   }
 
-  // Read once: later frames keep the same bytes, even after the file is gone.
+  // Read once: later frames keep the same picture, even after the file is gone.
   std::filesystem::remove(s.app.paths.covers_dir / "1.png");
   s.frames(2);
   ASSERT_TRUE(s.app.scene_cover);
-  EXPECT_EQ(s.app.scene_cover->bytes.get(), bytes.get());
+  EXPECT_EQ(s.app.scene_cover->image.get(), image.get());
 
   // The next ROM has no cover: none is handed on.
   s.press_keys(true, false);
   EXPECT_FALSE(s.app.scene_cover);
   {
     std::lock_guard lock(s.app.scene_gl->mutex);
-    EXPECT_FALSE(s.app.scene_gl->paint.cover_bytes);
+    EXPECT_FALSE(s.app.scene_gl->paint.cover_image);
   }
 }
 
@@ -212,20 +228,32 @@ TEST(SceneView, UnreadableCoverIsTriedAgainASecondLater) {
   Rom& rom = s.app.db.roms[0];
   rom.cover = "1.png";
   const auto t0 = FrameClock::now();
-  update_scene_cover(s.app, 1, &rom, t0);
+  // A frame, and another once the decoder is done.
+  auto update = [&](const Rom* r, FrameClock::time_point at) {
+    update_scene_cover(s.app, 1, r, at);
+    frame_caches(s.app).scene_decoder->wait_idle();
+    update_scene_cover(s.app, 1, r, at);
+  };
+  update(&rom, t0);
   EXPECT_FALSE(s.app.scene_cover);
-  test::write_text(s.app.paths.covers_dir / "1.png", "now there");
-  update_scene_cover(s.app, 1, &rom, t0 + 500ms);
+  test::write_text(s.app.paths.covers_dir / "1.png", "not a picture");
+  update(&rom, t0 + 500ms);
   EXPECT_FALSE(s.app.scene_cover);
-  update_scene_cover(s.app, 1, &rom, t0 + 1100ms);
+  update(&rom, t0 + 1100ms);
+  EXPECT_FALSE(s.app.scene_cover);  // read, but no picture: rests again
+  test::write_text(s.app.paths.covers_dir / "1.png", png_bytes(8, 8));
+  update(&rom, t0 + 1500ms);
+  EXPECT_FALSE(s.app.scene_cover);
+  update(&rom, t0 + 2200ms);
   ASSERT_TRUE(s.app.scene_cover);
   EXPECT_EQ(s.app.scene_cover->rom_id, 1u);
+  EXPECT_EQ(s.app.scene_cover->image->width, 8u) << "not enlarged";
   // A new cover name is read at once; a name leaving the covers folder never.
   rom.cover = "../db.json";
   test::write_text(s.app.paths.data_dir / "db.json", "{}");
-  update_scene_cover(s.app, 1, &rom, t0 + 1200ms);
+  update(&rom, t0 + 2300ms);
   EXPECT_FALSE(s.app.scene_cover);
-  update_scene_cover(s.app, 1, nullptr, t0 + 1300ms);
+  update(nullptr, t0 + 2400ms);
   EXPECT_FALSE(s.app.scene_cover);
 }
 
