@@ -886,12 +886,25 @@ PY
     sleep 1.2
     shot="$shots/emulators-tall-$lang-$theme.png"
     import -window "$window" "$shot"
+    # The window's shadow may darken the bars (a window casts it over what lies behind it);
+    # a pixel counts as covered when it changed otherwise.
     covered=0
     for strip in 1160x26+0+734 1160x40+0+95; do  # the status bar; the system tabs
-      convert "$run/closed.png" -crop "$strip" +repage "$run/strip-closed.png"
-      convert "$shot" -crop "$strip" +repage "$run/strip-open.png"
-      n=$(compare -metric AE "$run/strip-closed.png" "$run/strip-open.png" null: 2>&1 || true)
-      covered=$((covered + $(awk -v n="$n" 'BEGIN { printf "%d", n + 0 }')))
+      convert "$run/closed.png" -crop "$strip" +repage -depth 8 txt:- >"$run/strip-closed.txt"
+      convert "$shot" -crop "$strip" +repage -depth 8 txt:- >"$run/strip-open.txt"
+      n=$(python3 - "$run/strip-closed.txt" "$run/strip-open.txt" <<'PY'
+import re, sys
+def pixels(path):
+    lines = open(path).read().splitlines()[1:]  # "x,y: (r,g,b)  #hex  name" after a header
+    return [tuple(int(v) for v in re.search(r"\((\d+),(\d+),(\d+)", l).groups()) for l in lines]
+covered = 0
+for a, b in zip(pixels(sys.argv[1]), pixels(sys.argv[2])):
+    shaded = all(0.58 * x - 3 <= y <= x + 3 for x, y in zip(a, b))
+    covered += not shaded
+print(covered)
+PY
+)
+      covered=$((covered + n))
     done
     if [ "$covered" -ne 0 ]; then
       echo "FAIL tall $variant: the emulator manager covers the status bar or the top bar ($covered px)"
@@ -992,9 +1005,9 @@ PY
 }
 # With the library of long names, in both looks: the search field focused, its caret 2 points
 # wide in the caret colour (caret-en-*.png); the emulator manager with its cards and their
-# italic notes, and the window's shadow (look-en-*.png). Right of the window and below it the
-# shadow darkens the background fully next to the edge and fades out over 15 points, ending
-# 17.5 points (10 + 7.5 right, 20 + 7.5 down) beyond it.
+# italic notes (look-en-*.png); the About window and its shadow (shadow-en-*.png). Right of
+# that window and below it the shadow darkens the background fully next to the edge and fades
+# out over 15 points, ending 17.5 points (10 + 7.5 right, 20 + 7.5 down) beyond it.
 shadow_profile() {  # picture axis(x|y) line from: 32 darkening ratios beyond the window edge
   local geometry
   if [ "$2" = x ]; then geometry="32x1+$4+$3"; else geometry="1x32+$3+$4"; fi
@@ -1041,10 +1054,20 @@ for theme in dark light; do
   look="$shots/look-en-$theme.png"
   import -window "$window" "$look"
   stop_layout_run
+  # The shadow is read beside and below the About window, which ends well above the status
+  # bar (the emulator manager reaches down to it).
+  start_layout_run "$work/shadow-$theme" en "$theme" || continue
+  xdotool mousemove --window "$window" 1105 71 click 1
+  sleep 1
+  xdotool mousemove --window "$window" 1100 700
+  sleep 0.5
+  look="$shots/shadow-en-$theme.png"
+  import -window "$window" "$look"
+  stop_layout_run
   right=$(border_from "$look" x 450 1150 -1 "$border")
   bottom=$(border_from "$look" y 600 725 -1 "$border")
   if [ -z "$right" ] || [ -z "$bottom" ]; then
-    echo "FAIL look $theme: the emulator window's edges were not found in $look"
+    echo "FAIL look $theme: the About window's edges were not found in $look"
     status=1
     continue
   fi
