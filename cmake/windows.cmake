@@ -42,3 +42,7 @@ function(orvel_windows_program target)
   target_sources(${target} PRIVATE ${dir}/orvel.rc)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME Orvel WIN32_EXECUTABLE ON)
 endfunction()
+
+# Test programs run under Wine, all in one Wine prefix inside the build folder.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/cmake/windows/wine-run
+    ${CMAKE_BINARY_DIR}/wineprefix)
