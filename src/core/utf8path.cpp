@@ -93,6 +93,14 @@ std::string utf8_from_path(const fs::path& path) {
   return utf8_from_native(path.native(), exact);
 }
 
+std::string path_bytes(const fs::path& path) {
+  bool exact = true;
+  if constexpr (sizeof(fs::path::value_type) == 1)
+    return std::string(path.native().begin(), path.native().end());
+  else
+    return utf8_from_native(path.native(), exact);
+}
+
 std::optional<std::string> exact_utf8_from_path(const fs::path& path) {
   bool exact = true;
   std::string out = utf8_from_native(path.native(), exact);

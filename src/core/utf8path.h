@@ -28,6 +28,11 @@ std::string utf8_from_path(const std::filesystem::path& path);
 // none when part of it has no UTF-8 form. For text that is stored and used as a path later.
 std::optional<std::string> exact_utf8_from_path(const std::filesystem::path& path);
 
+// The path as the bytes a C library that takes UTF-8 names (libzip) opens, and the name
+// helpers take: where names are bytes the bytes themselves, valid UTF-8 or not; elsewhere
+// its UTF-8 as utf8_from_path gives it. path_from_utf8 gives the path back.
+std::string path_bytes(const std::filesystem::path& path);
+
 // The last component's text ("a/b.sfc" -> "b.sfc"), shown as utf8_from_path shows it.
 inline std::string utf8_file_name(const std::filesystem::path& path) {
   return utf8_from_path(path.filename());
