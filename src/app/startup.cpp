@@ -1,11 +1,11 @@
 #include "app/startup.h"
 
 #include <imgui.h>
-#include <unistd.h>
 
 #include <thread>
 
 #include "core/dat.h"
+#include "core/fileio.h"
 #include "core/text.h"
 #include "core/unicode.h"
 #include "library/store.h"
@@ -61,8 +61,8 @@ void empty_tmp_folder(const std::filesystem::path& dir) {
   if (ec) return;
   for (; it != end; it.increment(ec)) {
     if (ec) break;
-    // unlink removes files and links but never a folder.
-    ::unlink(it->path().c_str());
+    // Files and links only, never a folder.
+    (void)remove_file(it->path());
   }
 }
 
