@@ -34,8 +34,7 @@ Result<void> write_replacing(const std::filesystem::path& path, std::span<const 
   while (done < bytes.size()) {
     const size_t piece_end = std::min(bytes.size(), (done / PIECE + 1) * PIECE);
     // With someone listening, a MiB at a time, so that the reports keep coming.
-    const size_t want =
-        progress ? std::min(PROGRESS_PIECE, piece_end - done) : piece_end - done;
+    const size_t want = progress ? std::min(PROGRESS_PIECE, piece_end - done) : piece_end - done;
     if (auto w = file->write(bytes.subspan(done, want)); !w) return bail(w.error());
     done += want;
     if (done == piece_end && done % PIECE == 0) file->start_writeback(done - PIECE, PIECE);

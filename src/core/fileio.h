@@ -28,8 +28,7 @@ void reserve_bytes(std::vector<uint8_t>& out, size_t n);
 
 // Writes `bytes` to `tmp_path`, flushes it (fsync) and renames it over `path`. On failure the
 // temporary file is removed and `path` is untouched. The error text is the system's reason.
-Result<void> write_file_replacing(const std::filesystem::path& path,
-                                  std::span<const uint8_t> bytes,
+Result<void> write_file_replacing(const std::filesystem::path& path, std::span<const uint8_t> bytes,
                                   const std::filesystem::path& tmp_path);
 // As above with the temporary file `path` + ".tmp".
 Result<void> write_file_replacing(const std::filesystem::path& path,

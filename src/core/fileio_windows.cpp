@@ -35,8 +35,8 @@ std::string last_error_text() {
   if (n && text) wide.assign(reinterpret_cast<const char16_t*>(text), n);
   if (text) ::LocalFree(text);
   std::string out = utf8_from_utf16(wide);
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ' ||
-                          out.back() == '.'))
+  while (!out.empty() &&
+         (out.back() == '\n' || out.back() == '\r' || out.back() == ' ' || out.back() == '.'))
     out.pop_back();
   if (out.empty()) out = "Windows error " + std::to_string(code);
   return out;
@@ -101,9 +101,9 @@ Result<File> File::open_read(const std::filesystem::path& path) {
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
     return fail(os_error_text(EISDIR));
   // Others may go on reading, writing, renaming or removing it meanwhile, as on Linux.
-  HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  HANDLE h = ::CreateFileW(
+      path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (h == INVALID_HANDLE_VALUE) return failed_last();
   File f;
   f.handle_ = reinterpret_cast<intptr_t>(h);

@@ -235,7 +235,7 @@ Result<void> extract_backup(zip_t* za, const fs::path& scratch, const DataPaths&
       if (folder) continue;
       auto id = linked_cache_id(*parts);
       if (!id) continue;
-      fs::path target = stage_linked / std::to_string(*id);
+      fs::path target = stage_linked / path_from_utf8(std::to_string(*id));
       entering(i, name);
       if (auto r = write_staged(target, za, static_cast<uint64_t>(i), nullptr, on_bytes); !r)
         return r;
@@ -250,7 +250,7 @@ Result<void> extract_backup(zip_t* za, const fs::path& scratch, const DataPaths&
     if (!seen_files.insert(*parts).second)
       return fail(fmt(tr("Das Backup enthält „{}“ mehrfach.", "The backup holds “{}” twice."),
                       utf8_from_path(rel)));
-    fs::path target = stage_data / std::to_string(staged.size());
+    fs::path target = stage_data / path_from_utf8(std::to_string(staged.size()));
     bool is_db = static_cast<uint64_t>(i) == db_index;
     entering(i, name);
     if (auto r = write_staged(target, za, static_cast<uint64_t>(i), is_db ? &db_bytes : nullptr,
@@ -371,7 +371,7 @@ Result<void> restore_backup(const DataPaths& paths, const fs::path& archive,
     std::error_code sec;
     if (!fs::exists(paths.db_json, sec)) return {};
     auto current = read_file(paths.db_json);
-    Result<void> w = current ? write_file_replacing(paths.data_dir / RESTORE_SAFETY_COPY, *current)
+    Result<void> w = current ? write_file_replacing(paths.data_dir / path_from_utf8(RESTORE_SAFETY_COPY), *current)
                              : Result<void>(fail(current.error()));
     if (!w)
       return fail(fmt(tr("Die Sicherheitskopie von db.json ließ sich nicht anlegen: {}",

@@ -11,6 +11,7 @@
 #include "core/names.h"
 #include "core/text.h"
 #include "core/unicode.h"
+#include "core/utf8path.h"
 #include "library/opsupport.h"
 #include "library/store.h"
 
@@ -25,7 +26,7 @@ Result<uint64_t> link_unsaved(Database& db, System fallback, const fs::path& fil
                               const Progress& progress) {
   auto bytes = ops::read_source(file, progress, tr("ROM wird verknüpft", "Linking the ROM"));
   if (!bytes) return fail(ops::text_not_readable(bytes.error()));
-  System system = detect_system(file.native(), *bytes, fallback);
+  System system = detect_system(path_bytes(file), *bytes, fallback);
   std::vector<uint8_t> image = std::move(*bytes);
   ops::normalise_image(system, image);
   RomInfo info = rom_info(system, image);
@@ -175,7 +176,7 @@ Result<void> copy_linked_rom_into_database(Database& db, const DataPaths& paths,
   Rom* rom = find_rom(db, rom_id);
   if (!rom) return fail(ops::text_rom_not_found());
   if (!rom->link) return {};
-  const fs::path link = *rom->link;
+  const fs::path link = path_from_utf8(*rom->link);
   const std::string task =
       progress ? tr("ROM wird in die Datenbank kopiert", "Copying the ROM into the database") : "";
   // Reading fills the first half of the bar, writing the second.
@@ -196,7 +197,7 @@ Result<void> copy_linked_rom_into_database(Database& db, const DataPaths& paths,
 }
 
 bool rom_file_present(const fs::path& roms_dir, const Rom& rom) {
-  if (rom.link) return file_not_folder(fs::path(*rom.link));
+  if (rom.link) return file_not_folder(path_from_utf8(*rom.link));
   auto p = join_path(roms_dir, rom.file);
   return p && file_not_folder(*p);
 }

@@ -15,6 +15,7 @@
 
 #include "core/fileio.h"
 #include "core/text.h"
+#include "core/utf8path.h"
 #include "library/dbjson.h"
 
 namespace orvel {
@@ -38,7 +39,7 @@ bool path_missing(const fs::path& p) {
 // Keeps `bytes` (the db.json that could not be used) as "db.defekt-{unix time}.json" in the
 // data folder, flushed to disk before anything may overwrite db.json. The path of the copy.
 Result<fs::path> keep_damaged_copy(const fs::path& data_dir, std::span<const uint8_t> bytes) {
-  fs::path copy = data_dir / fmt("db.defekt-{}.json", unix_seconds());
+  fs::path copy = data_dir / path_from_utf8(fmt("db.defekt-{}.json", unix_seconds()));
   fs::path tmp = copy;
   tmp += ".tmp";
   auto written = write_file_replacing(copy, bytes, tmp);
@@ -46,10 +47,7 @@ Result<fs::path> keep_damaged_copy(const fs::path& data_dir, std::span<const uin
   return copy;
 }
 
-std::string path_text(const fs::path& p) {
-  auto u8 = p.u8string();
-  return std::string(reinterpret_cast<const char*>(u8.data()), u8.size());
-}
+std::string path_text(const fs::path& p) { return utf8_from_path(p); }
 
 // Streams the text of `db` into `tmp`, flushes it to disk and renames it over `path`; on
 // failure `tmp` is removed and `path` is untouched.

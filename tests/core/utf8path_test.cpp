@@ -1,9 +1,10 @@
+#include "core/utf8path.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "core/utf8path.h"
 #include "helpers/temp_dir.h"
 
 namespace orvel {
@@ -16,10 +17,10 @@ struct NameCase {
   std::u16string utf16;
 };
 const NameCase NAMES[] = {
-    {"M\xC3\xA4rchen.sfc", u"M\u00E4rchen.sfc"},                 // ä
-    {"Pok\xC3\xA9mon.gb", u"Pok\u00E9mon.gb"},                   // é
-    {"\xE6\x97\xA5\xE6\x9C\xAC.nds", u"\u65E5\u672C.nds"},       // 日本
-    {"\xF0\x9F\x8E\xAE game.z64", u"\xD83C\xDFAE game.z64"},     // 🎮, a surrogate pair
+    {"M\xC3\xA4rchen.sfc", u"M\u00E4rchen.sfc"},              // ä
+    {"Pok\xC3\xA9mon.gb", u"Pok\u00E9mon.gb"},                // é
+    {"\xE6\x97\xA5\xE6\x9C\xAC.nds", u"\u65E5\u672C.nds"},    // 日本
+    {"\xF0\x9F\x8E\xAE game.z64", u"\xD83C\xDFAE game.z64"},  // 🎮, a surrogate pair
     {"plain.nes", u"plain.nes"},
 };
 
@@ -34,7 +35,8 @@ TEST(Utf8Path, NamesKeepTheirCharactersOnDiskAndBack) {
   }
   // What the folder lists is what was written.
   std::vector<std::string> listed;
-  for (const auto& e : fs::directory_iterator(dir.path())) listed.push_back(utf8_file_name(e.path()));
+  for (const auto& e : fs::directory_iterator(dir.path()))
+    listed.push_back(utf8_file_name(e.path()));
   std::sort(listed.begin(), listed.end());
   std::vector<std::string> want;
   for (const auto& c : NAMES) want.push_back(c.utf8);
@@ -52,13 +54,16 @@ TEST(Utf8Path, Utf16FormMatchesAndComesBack) {
 
 TEST(Utf8Path, IllFormedInputNeverThrowsAndIsNotPassedOffAsExact) {
   // UTF-16 with unpaired surrogates has no UTF-8 form: shown with U+FFFD, never exact.
-  for (std::u16string bad : {std::u16string(u"a\xD800" "b"), std::u16string(u"\xDC00"),
-                             std::u16string(u"x\xD83C")}) {
+  for (std::u16string bad : {std::u16string(u"a\xD800"
+                                            "b"),
+                             std::u16string(u"\xDC00"), std::u16string(u"x\xD83C")}) {
     EXPECT_NE(utf8_from_utf16(bad).find("\xEF\xBF\xBD"), std::string::npos);
     EXPECT_EQ(exact_utf8_from_utf16(bad), std::nullopt);
   }
   // Ill-formed UTF-8 becomes U+FFFD in UTF-16 (one per maximal ill-formed subsequence).
-  EXPECT_EQ(utf16_from_utf8("a\xFF" "b\xE2\x82"), u"a\uFFFDb\uFFFD");
+  EXPECT_EQ(utf16_from_utf8("a\xFF"
+                            "b\xE2\x82"),
+            u"a\uFFFDb\uFFFD");
 
   // A path from ill-formed UTF-8: shown with U+FFFD, and not offered as exact text to store.
   const fs::path p = path_from_utf8("rom\xFF.sfc");
