@@ -79,9 +79,16 @@ for variant in de-dark en-light de-dark-detail en-light-detail; do
     echo "FAIL $variant: the picture is blank ($spread)"
     status=1
   fi
-  xdotool windowclose "$window" 2>/dev/null || true
+  # Closed the Windows way: Alt+F4 once the window has the focus (a click on the title band).
+  xdotool mousemove --window "$window" 8 8 click 1
+  sleep 0.3
+  xdotool key alt+F4
   for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-  kill "$app_pid" 2>/dev/null || true
+  if kill -0 "$app_pid" 2>/dev/null; then
+    echo "FAIL $variant: the program did not end when its window was closed"
+    status=1
+    kill "$app_pid" 2>/dev/null || true
+  fi
   wait "$app_pid" 2>/dev/null || true
   app_pid=""
   echo "ok $variant: $shot"
