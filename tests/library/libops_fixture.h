@@ -137,8 +137,11 @@ class LibraryTest : public ::testing::Test {
     fs::create_symlink(src_ / "nowhere", dangling);
     out.push_back({"dangling link", dangling, "No such file or directory"});
     out.push_back({"missing", src_ / ("missing." + e), "No such file or directory"});
+#ifndef _WIN32
+    // (Windows file systems hold no FIFOs.)
     fs::path fifo = src_ / ("fifo." + e);
     if (::mkfifo(fifo.c_str(), 0644) == 0) out.push_back({"fifo", fifo, "Invalid argument"});
+#endif
     return out;
   }
 

@@ -111,7 +111,9 @@ TEST_F(RomEntries, FolderWalkDepthFailuresAndOneSave) {
   put("tree/top.gba", pattern(64));
   put("tree/readme.txt", "x");
   fs::create_symlink(src_ / "gone.sfc", src_ / "tree" / "dangling.sfc");
-  ::mkfifo((src_ / "tree" / "pipe.nes").c_str(), 0644);
+#ifndef _WIN32
+  ::mkfifo((src_ / "tree" / "pipe.nes").c_str(), 0644);  // (none on Windows file systems)
+#endif
   put("tree/empty.gb", std::string_view());
   fs::create_symlink(src_ / "tree" / "d1", src_ / "tree" / "linked-folder");
 

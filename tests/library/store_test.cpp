@@ -1,10 +1,10 @@
 #include "library/store.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "core/text.h"
@@ -18,9 +18,13 @@ namespace fs = std::filesystem;
 class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "orvel-store-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    root_ = tmpl;
+    // A folder of its own under a random name, made by this test alone.
+    std::random_device random;
+    for (int tries = 0; tries < 100 && root_.empty(); ++tries) {
+      fs::path p = fs::temp_directory_path() / ("orvel-store-" + std::to_string(random()));
+      if (fs::create_directory(p)) root_ = p;
+    }
+    ASSERT_FALSE(root_.empty());
     paths_ = make_data_paths(root_ / "RomDatenbank");
     fs::create_directories(paths_.data_dir);
     saved_lang_ = lang_english;
