@@ -16,9 +16,11 @@ add_compile_definitions(UNICODE _UNICODE _WIN32_WINNT=0x0A00 WINVER=0x0A00 NOMIN
 # moves onto a stack that is not: the assembler turns them into unaligned ones.
 add_compile_options(-Wa,-muse-unaligned-vector-move)
 add_link_options(-static -static-libgcc -static-libstdc++)
-# What the static libraries and the platform layer call in the system.
-link_libraries(ole32 oleaut32 uuid shell32 shlwapi user32 gdi32 opengl32 advapi32 ws2_32
-               crypt32 bcrypt secur32 winmm)
+# What the static libraries and the platform layer call in the system, and zlib, which several
+# of them use: at the end of every link line, after every archive that needs them.
+set(CMAKE_CXX_STANDARD_LIBRARIES "/usr/x86_64-w64-mingw32/lib/libz.a -lole32 -loleaut32 -luuid \
+-lshell32 -lshlwapi -luser32 -lgdi32 -lopengl32 -ladvapi32 -lws2_32 -lcrypt32 -lbcrypt -lsecur32 \
+-lwinmm ${CMAKE_CXX_STANDARD_LIBRARIES}")
 
 find_program(ORVEL_CONVERT convert REQUIRED)
 enable_language(RC)

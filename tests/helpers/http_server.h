@@ -11,6 +11,9 @@
 #ifdef _WIN32
 #include <winsock2.h>
 #include <ws2tcpip.h>
+// windows.h defines these two as nothing; our code uses them as names.
+#undef near
+#undef far
 #else
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -7,6 +7,9 @@
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
+// windows.h defines these two as nothing; our code uses them as names.
+#undef near
+#undef far
 #else
 #include <fcntl.h>
 #include <signal.h>
