@@ -1,9 +1,11 @@
+#include "core/fileio.h"
+
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <filesystem>
 
 #include "core/checksum.h"
-#include "core/fileio.h"
 
 namespace fs = std::filesystem;
 
@@ -15,6 +17,24 @@ TEST(Checksum, KnownValues) {
   EXPECT_EQ(crc32(b), 0xCBF43926u);
   EXPECT_EQ(crc32(b.subspan(4), crc32(b.first(4))), 0xCBF43926u);
   EXPECT_EQ(adler32(b), 0x091E01DEu);
+}
+
+// Combining matches the CRC of the joined bytes at every split, and agrees with zlib's for
+// lengths past 4 GiB where zlib takes them.
+TEST(Checksum, CombineAnyLength) {
+  std::vector<uint8_t> bytes(3000);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 7 + i / 13);
+  const std::span<const uint8_t> all(bytes);
+  for (size_t split : {size_t(0), size_t(1), size_t(7), size_t(1500), size_t(2999), size_t(3000)})
+    EXPECT_EQ(crc32_combine(crc32(all.first(split)), crc32(all.subspan(split)), all.size() - split),
+              crc32(all))
+        << split;
+  if constexpr (sizeof(z_off_t) == 8) {
+    for (uint64_t len : {uint64_t(5) << 30, (uint64_t(1) << 32) + 3, uint64_t(1) << 40})
+      EXPECT_EQ(crc32_combine(0x12345678u, 0x9ABCDEF0u, len),
+                ::crc32_combine(0x12345678u, 0x9ABCDEF0u, z_off_t(len)))
+          << len;
+  }
 }
 
 TEST(FileIo, ReplacingWriteKeepsOldFileOnFailure) {
