@@ -1,4 +1,5 @@
 #include "library/roms.h"
+
 #include <algorithm>
 #include <cstring>
 #include <system_error>
