@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "core/checksum.h"
+#include "helpers/system_calls.h"
 #include "helpers/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -39,7 +40,7 @@ TEST(Checksum, CombineAnyLength) {
 }
 
 TEST(FileIo, ReplacingWriteKeepsOldFileOnFailure) {
-  fs::path dir = fs::temp_directory_path() / ("orvel_fileio_" + std::to_string(::getpid()));
+  fs::path dir = fs::temp_directory_path() / ("orvel_fileio_" + std::to_string(test::process_id()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   fs::path target = dir / "db.json";
@@ -60,7 +61,8 @@ TEST(FileIo, ReplacingWriteKeepsOldFileOnFailure) {
 // around the buffer and the huge-page threshold reads back byte for byte, and a file whose
 // size the system reports as 0 is still read to its end.
 TEST(FileIo, ReadFileReturnsEveryByte) {
-  fs::path dir = fs::temp_directory_path() / ("orvel_fileio_read_" + std::to_string(::getpid()));
+  fs::path dir =
+      fs::temp_directory_path() / ("orvel_fileio_read_" + std::to_string(test::process_id()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   for (size_t size :
