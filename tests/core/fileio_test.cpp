@@ -106,20 +106,20 @@ TEST(FileIo, WritesAtTheEndAndAtOffsetsOfAnySize) {
   }
   EXPECT_EQ(text_of(p), "ABAACC");
 
-  const uint64_t far = (uint64_t(5) << 30) + 7;
+  const uint64_t beyond_4g = (uint64_t(5) << 30) + 7;
   {
     auto f = File::create(dir / "sparse");
     ASSERT_TRUE(f);
     const uint8_t z = 'Z';
-    ASSERT_TRUE(f->write_at(far, std::span(&z, 1)));
+    ASSERT_TRUE(f->write_at(beyond_4g, std::span(&z, 1)));
     ASSERT_TRUE(f->close());
   }
   auto st = file_status(dir / "sparse");
   ASSERT_TRUE(st) << st.error();
-  EXPECT_EQ(st->size, far + 1);
+  EXPECT_EQ(st->size, beyond_4g + 1);
   auto f = File::open_read(dir / "sparse");
   ASSERT_TRUE(f);
-  EXPECT_EQ(f->size(), far + 1);
+  EXPECT_EQ(f->size(), beyond_4g + 1);
 }
 
 TEST(FileIo, RenameRemoveStatusAndSameFile) {

@@ -2,10 +2,14 @@
 // whose patches and decoded files serve as the reference.
 #pragma once
 
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <optional>
 #include <string>
@@ -13,7 +17,9 @@
 
 #include "patch_helpers.h"  // beside this file, so that a benchmark can include both
 
+#ifndef _WIN32
 extern char** environ;
+#endif
 
 namespace orvel::test {
 
@@ -87,6 +93,11 @@ inline int run_program(const std::vector<std::string>& args) {
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+#ifdef _WIN32
+  // The arguments here are plain words and paths without blanks, which need no quoting.
+  const intptr_t status = ::_spawnvp(_P_WAIT, argv[0], argv.data());
+  return status < 0 ? -1 : static_cast<int>(status);
+#else
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -99,6 +110,7 @@ inline int run_program(const std::vector<std::string>& args) {
   while (waitpid(pid, &status, 0) < 0)
     if (errno != EINTR) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
 }
 
 }  // namespace orvel::test
