@@ -1,7 +1,5 @@
 #include "library/roms.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstring>
 #include <system_error>
@@ -93,8 +91,7 @@ uint32_t raw_crc32_of(System system, std::span<const uint8_t> image, const RomIn
     header = 16;
   if (header == 0 || image.size() < header) return info.crc32;
   uint32_t head = crc32(image.first(header));
-  return static_cast<uint32_t>(
-      ::crc32_combine(head, info.crc32, static_cast<z_off_t>(image.size() - header)));
+  return static_cast<uint32_t>(crc32_combine(head, info.crc32, image.size() - header));
 }
 
 Result<uint64_t> link_rom_file(Database& db, const fs::path& db_json, System fallback,
@@ -165,8 +162,7 @@ Result<void> delete_rom(Database& db, const DataPaths& paths, uint64_t rom_id) {
 
 Result<void> set_rom_link(Database& db, const fs::path& db_json, uint64_t rom_id,
                           const fs::path& file) {
-  if (!file_not_folder(file))
-    return fail(tr("Datei existiert nicht.", "File does not exist."));
+  if (!file_not_folder(file)) return fail(tr("Datei existiert nicht.", "File does not exist."));
   if (Rom* rom = find_rom(db, rom_id)) rom->link = ops::path_text(file);
   return save_database(db_json, db);
 }

@@ -243,7 +243,7 @@ struct ZipStreamWriter::Impl {
     Job& job = *p.job;
     if (job.failed) return fail(tr("Komprimieren fehlgeschlagen", "Compressing failed"));
     if (auto w = write_all(job.out); !w) return w;
-    crc = size == 0 ? job.crc : uint32_t(crc32_combine(crc, job.crc, z_off_t(job.in.size())));
+    crc = size == 0 ? job.crc : crc32_combine(crc, job.crc, job.in.size());
     size += job.in.size();
     compressed += job.out.size();
     data_written += job.in.size();

@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "core/text.h"
-#include "helpers/environment.h"
 #include "helpers/http_server.h"
 #include "helpers/programs.h"
+#include "helpers/system_calls.h"
 #include "helpers/temp_dir.h"
 
 namespace orvel {
@@ -31,10 +31,17 @@ class EnvGuard {
       const char* old = std::getenv(name);
       saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
     }
-    test::set_env(name, value);
+    if (value)
+      test::set_env(name, value);
+    else
+      test::unset_env(name);
   }
   ~EnvGuard() {
-    for (auto& [name, value] : saved_) test::set_env(name.c_str(), value ? value->c_str() : nullptr);
+    for (auto& [name, value] : saved_)
+      if (value)
+        test::set_env(name.c_str(), *value);
+      else
+        test::unset_env(name.c_str());
   }
 
  private:

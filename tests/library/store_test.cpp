@@ -4,10 +4,10 @@
 
 #include <chrono>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 #include "core/text.h"
+#include "helpers/temp_dir.h"
 #include "library/dbjson.h"
 
 namespace orvel {
@@ -18,13 +18,8 @@ namespace fs = std::filesystem;
 class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // A folder of its own under a random name, made by this test alone.
-    std::random_device random;
-    for (int tries = 0; tries < 100 && root_.empty(); ++tries) {
-      fs::path p = fs::temp_directory_path() / ("orvel-store-" + std::to_string(random()));
-      if (fs::create_directory(p)) root_ = p;
-    }
-    ASSERT_FALSE(root_.empty());
+    temp_.emplace("store");
+    root_ = temp_->path();
     paths_ = make_data_paths(root_ / "RomDatenbank");
     fs::create_directories(paths_.data_dir);
     saved_lang_ = lang_english;
@@ -32,7 +27,7 @@ class StoreTest : public ::testing::Test {
   }
   void TearDown() override {
     lang_english = saved_lang_;
-    fs::remove_all(root_);
+    temp_.reset();
   }
   void put(const fs::path& p, std::string_view text) { std::ofstream(p, std::ios::binary) << text; }
   std::string get(const fs::path& p) {
@@ -67,6 +62,7 @@ class StoreTest : public ::testing::Test {
     return blocks;
   }
 
+  std::optional<orvel::test::TempDir> temp_;
   fs::path root_;
   DataPaths paths_;
   bool saved_lang_ = false;
