@@ -21,6 +21,7 @@
 extern char** environ;
 #endif
 
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -71,9 +72,53 @@ inline std::optional<std::pair<std::filesystem::path, std::vector<std::string>>>
   return std::nullopt;
 }
 
+// Under Wine a Linux program runs beside the Windows process, which cannot wait for it: a shell
+// runs it and leaves its exit status in a file, which is waited for.
+inline int run_unix_program(const std::filesystem::path& program,
+                            const std::vector<std::string>& args) {
+  static int counter = 0;
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  const std::filesystem::path status = std::filesystem::path(temp) /
+      (L"orvel-tool-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+       std::to_wstring(counter++) + L".status");
+  const std::u8string status_text = status.u8string();
+  char* unix_status = wine_unix_name(std::string(status_text.begin(), status_text.end()));
+  const std::u8string program_text = program.u8string();
+  char* unix_program = wine_unix_name(std::string(program_text.begin(), program_text.end()));
+  if (!unix_status || !unix_program) return -1;
+  std::vector<std::string> sh_args = {
+      "-c", "\"$0\" \"$@\" >/dev/null 2>&1; echo $? > \"$ORVEL_STATUS.tmp\"; mv \"$ORVEL_STATUS.tmp\" "
+            "\"$ORVEL_STATUS\"",
+      unix_program};
+  sh_args.insert(sh_args.end(), args.begin(), args.end());
+  SetEnvironmentVariableA("ORVEL_STATUS", unix_status);
+  HeapFree(GetProcessHeap(), 0, unix_status);
+  HeapFree(GetProcessHeap(), 0, unix_program);
+  auto child = start_process(std::filesystem::path(L"Z:\\bin\\sh"), sh_args, std::nullopt);
+  if (!child) return -1;
+  child->detach();
+  for (int i = 0; i < 120000 / 5; ++i) {
+    std::error_code ec;
+    if (std::filesystem::exists(status, ec)) {
+      FILE* f = _wfopen(status.c_str(), L"rb");
+      int code = -1;
+      if (f) {
+        if (std::fscanf(f, "%d", &code) != 1) code = -1;
+        std::fclose(f);
+      }
+      std::filesystem::remove(status, ec);
+      return code;
+    }
+    Sleep(5);
+  }
+  return -1;
+}
+
 inline int run_program(const std::vector<std::string>& args) {
   auto command = tool_command(args);
   if (!command) return -1;
+  if (under_wine()) return run_unix_program(command->first, command->second);
   auto child = start_process_reading_output(command->first, command->second);
   if (!child) return -1;
   char buf[4096];
