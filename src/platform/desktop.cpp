@@ -20,4 +20,10 @@ std::optional<SystemTheme> parse_gnome_color_scheme(std::string_view out) {
   return std::nullopt;
 }
 
+std::optional<SystemTheme> SystemThemeWatcher::current() const {
+  int v = value_.load(std::memory_order_acquire);
+  if (v < 0) return std::nullopt;
+  return static_cast<SystemTheme>(v);
+}
+
 }  // namespace orvel

@@ -41,15 +41,10 @@ wait_for_window() {
   done
 }
 
-# A display of our own: Xvfb picks a free number and writes it to the pipe. It keeps its root
-# properties between clients (-noreset), so a display scale set below stays for the program.
-exec 3> >(cat > "$work/display")
-Xvfb -displayfd 3 -screen 0 2400x1600x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=":$(cat "$work/display")"
+# A display of our own. It keeps its root properties between clients (-noreset), so a display
+# scale set below stays for the program.
+source "$(dirname "$0")/xvfb.sh"
+start_xvfb "$work" 2400x1600x24 -noreset
 unset DBUS_SESSION_BUS_ADDRESS  # no desktop to ask for a theme: the options decide
 
 status=0

@@ -33,13 +33,8 @@ wait_for_window() {
   done
 }
 
-exec 3> >(cat > "$work/display")
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=":$(cat "$work/display")"
+source "$(dirname "$0")/xvfb.sh"
+start_xvfb "$work" 1600x1000x24 -noreset
 unset DBUS_SESSION_BUS_ADDRESS
 
 status=0

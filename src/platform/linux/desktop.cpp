@@ -145,12 +145,6 @@ SystemThemeWatcher::~SystemThemeWatcher() {
   thread_.join();
 }
 
-std::optional<SystemTheme> SystemThemeWatcher::current() const {
-  int v = value_.load(std::memory_order_acquire);
-  if (v < 0) return std::nullopt;
-  return static_cast<SystemTheme>(v);
-}
-
 void SystemThemeWatcher::run() {
   std::unique_lock lock(mutex_);
   while (!stop_) {

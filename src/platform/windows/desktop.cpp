@@ -164,12 +164,6 @@ SystemThemeWatcher::~SystemThemeWatcher() {
   if (stop_event_) CloseHandle(static_cast<HANDLE>(stop_event_));
 }
 
-std::optional<SystemTheme> SystemThemeWatcher::current() const {
-  int v = value_.load(std::memory_order_acquire);
-  if (v < 0) return std::nullopt;
-  return static_cast<SystemTheme>(v);
-}
-
 // Waits on the setting's key, so a change is seen at once; the interval still bounds the wait,
 // for a key that does not exist yet or a notification that never comes.
 void SystemThemeWatcher::run() {

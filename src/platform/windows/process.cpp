@@ -11,19 +11,6 @@
 
 namespace orvel {
 
-ChildProcess& ChildProcess::operator=(ChildProcess&& o) noexcept {
-  if (this != &o) {
-    if (valid()) detach();
-    native_ = o.native_;
-    o.native_ = -1;
-  }
-  return *this;
-}
-
-ChildProcess::~ChildProcess() {
-  if (valid()) detach();
-}
-
 std::optional<int> ChildProcess::wait() {
   if (!valid()) return std::nullopt;
   HANDLE process = reinterpret_cast<HANDLE>(native_);
