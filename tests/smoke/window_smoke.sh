@@ -28,22 +28,11 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+source "$(dirname "$0")/xvfb.sh"
 
-# Waits up to 15 s for the program's window: `window` is its id afterwards, empty when it never
-# came up or the program ended first.
-wait_for_window() {
-  window=""
-  for _ in $(seq 150); do
-    window=$(xdotool search --onlyvisible --name '^Orvel$' 2>/dev/null | head -n1 || true)
-    [ -n "$window" ] && break
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-}
 
 # A display of our own. It keeps its root properties between clients (-noreset), so a display
 # scale set below stays for the program.
-source "$(dirname "$0")/xvfb.sh"
 start_xvfb "$work" 2400x1600x24 -noreset
 unset DBUS_SESSION_BUS_ADDRESS  # no desktop to ask for a theme: the options decide
 

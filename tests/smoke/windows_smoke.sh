@@ -21,19 +21,9 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-# Waits up to 60 s (a fresh Wine start is slow) for the program's window.
-wait_for_window() {
-  window=""
-  for _ in $(seq 600); do
-    window=$(xdotool search --onlyvisible --name '^Orvel$' 2>/dev/null | head -n1 || true)
-    [ -n "$window" ] && break
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-}
-
 source "$(dirname "$0")/xvfb.sh"
+
+
 start_xvfb "$work" 1600x1000x24 -noreset
 unset DBUS_SESSION_BUS_ADDRESS
 
@@ -51,7 +41,7 @@ for variant in de-dark en-light de-dark-detail en-light-detail; do
   fi
   "$wine_run" "$prefix" "$run/Orvel.exe" --lang "$lang" --theme "$theme" >"$run/out.log" 2>&1 &
   app_pid=$!
-  wait_for_window
+  wait_for_window 600  # a fresh Wine start is slow
   if [ -z "$window" ]; then
     echo "FAIL $variant: the window never came up"
     cat "$run/out.log"
