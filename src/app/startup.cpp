@@ -1,13 +1,14 @@
 #include "app/startup.h"
 
 #include <imgui.h>
-#include <unistd.h>
 
 #include <thread>
 
 #include "core/dat.h"
+#include "core/fileio.h"
 #include "core/text.h"
 #include "core/unicode.h"
+#include "core/utf8path.h"
 #include "library/store.h"
 #include "ui/fonts.h"
 #include "ui/scale.h"
@@ -52,7 +53,7 @@ std::string ready_text() {
 DataPaths start_data_paths(const std::optional<std::filesystem::path>& executable) {
   std::filesystem::path base = ".";
   if (executable && executable->has_parent_path()) base = executable->parent_path();
-  return make_data_paths(base / DATA_FOLDER_NAME);
+  return make_data_paths(base / path_from_utf8(DATA_FOLDER_NAME));
 }
 
 void empty_tmp_folder(const std::filesystem::path& dir) {
@@ -61,8 +62,8 @@ void empty_tmp_folder(const std::filesystem::path& dir) {
   if (ec) return;
   for (; it != end; it.increment(ec)) {
     if (ec) break;
-    // unlink removes files and links but never a folder.
-    ::unlink(it->path().c_str());
+    // Files and links only, never a folder.
+    (void)remove_file(it->path());
   }
 }
 

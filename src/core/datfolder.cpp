@@ -1,6 +1,5 @@
 // The "dats" folder: loading, importing and removing DAT files, the CRC lookup of a ROM and the
 // comparison of typed CRC texts.
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +12,7 @@
 #include "core/names.h"
 #include "core/text.h"
 #include "core/unicode.h"
+#include "core/utf8path.h"
 
 namespace orvel {
 
@@ -20,12 +20,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string path_text(const fs::path& p) { return utf8_lossy(std::string_view(p.native())); }
+std::string path_text(const fs::path& p) { return utf8_from_path(p); }
 
 // The stem used as the DAT's name when its header names none.
 std::string fallback_name(const fs::path& file) {
-  std::string stem = file.filename().stem().native();
-  return is_valid_utf8(stem) ? stem : std::string("ROM");
+  return exact_utf8_from_path(file.filename().stem()).value_or("ROM");
 }
 
 bool exists_no_follow(const fs::path& p) {
@@ -50,7 +49,7 @@ DatFolder load_dat_folder(const fs::path& dats_dir) {
     const fs::path& path = it->path();
     std::error_code sec;
     if (!it->is_regular_file(sec) || sec) continue;
-    std::string file = path.filename().native();
+    std::string file = utf8_file_name(path);
     std::string ext = lower_extension(file);
     if (ext != "dat" && ext != "xml") continue;
     try {
@@ -61,7 +60,7 @@ DatFolder load_dat_folder(const fs::path& dats_dir) {
       auto parsed = parse_dat(text, fallback_name(path));
       if (!parsed) continue;
       out.collections.push_back(
-          DatCollection{utf8_lossy(file), std::move(parsed->name), parsed->index.size()});
+          DatCollection{file, std::move(parsed->name), parsed->index.size()});
       out.index.merge(parsed->index);
     } catch (const std::bad_alloc&) {
       // A file too large to hold is passed over like an unreadable one.
@@ -88,9 +87,10 @@ Result<std::string> import_dat_file(const fs::path& dats_dir, const fs::path& so
 
   std::string target = sanitize_file_name(path_text(source.filename()));
   if (target.empty()) target = sanitize_file_name(fallback) + ".dat";
-  fs::path p = dats_dir / target;
-  std::string stem = fs::path(target).stem().native();
-  for (uint64_t n = 1; exists_no_follow(p); ++n) p = dats_dir / fmt("{}-{}.dat", stem, n);
+  fs::path p = dats_dir / path_from_utf8(target);
+  const std::string stem = utf8_from_path(path_from_utf8(target).stem());
+  for (uint64_t n = 1; exists_no_follow(p); ++n)
+    p = dats_dir / path_from_utf8(fmt("{}-{}.dat", stem, n));
 
   auto written = write_file_replacing(p, *bytes);
   if (!written)
@@ -100,14 +100,13 @@ Result<std::string> import_dat_file(const fs::path& dats_dir, const fs::path& so
 }
 
 Result<void> remove_dat_file(const fs::path& dats_dir, std::string_view file) {
-  auto failed = [](int err) {
+  auto failed = [](const std::string& why) {
     return fail(fmt(tr("DAT konnte nicht entfernt werden: {}", "Could not remove the DAT: {}"),
-                    os_error_text(err)));
+                    why));
   };
   // Only a name the folder listing can have: never a path that leaves the folder.
-  if (!is_plain_name(file)) return failed(EINVAL);
-  fs::path p = dats_dir / fs::path(std::string(file));
-  if (::unlink(p.c_str()) != 0) return failed(errno);
+  if (!is_plain_name(file)) return failed(os_error_text(EINVAL));
+  if (auto r = remove_file(dats_dir / path_from_utf8(file)); !r) return failed(r.error());
   return {};
 }
 

@@ -1,35 +1,16 @@
 #include "core/fileio.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <new>
 
-#include "core/unicode.h"
+#include "core/utf8path.h"
 
 namespace orvel {
-
-std::string os_error_text(int err) { return std::strerror(err); }
-
-void reserve_bytes(std::vector<uint8_t>& out, size_t n) {
-  out.reserve(n);
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr size_t HUGE_PAGE = size_t(2) << 20;
-  if (out.capacity() < 2 * HUGE_PAGE) return;
-  const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
-  const uintptr_t begin = (reinterpret_cast<uintptr_t>(out.data()) + page - 1) & ~(page - 1);
-  const uintptr_t end = reinterpret_cast<uintptr_t>(out.data()) + out.capacity();
-  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#endif
-}
 
 namespace {
 
@@ -38,50 +19,36 @@ constexpr size_t PROGRESS_PIECE = size_t{1} << 20;
 Result<void> write_replacing(const std::filesystem::path& path, std::span<const uint8_t> bytes,
                              const std::filesystem::path& tmp_path, const Progress& progress,
                              std::string_view task) {
-  const std::string name =
-      progress ? utf8_lossy(std::string_view(path.filename().native())) : std::string();
-  int fd = ::open(tmp_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return fail(os_error_text(errno));
-  auto bail = [&](int e) -> Result<void> {
-    ::close(fd);
-    ::unlink(tmp_path.c_str());
-    return fail(os_error_text(e));
+  const std::string name = progress ? utf8_file_name(path) : std::string();
+  auto file = File::create(tmp_path);
+  if (!file) return fail(file.error());
+  auto bail = [&](std::string why) -> Result<void> {
+    (void)file->close();  // closed before it can be removed
+    (void)remove_file(tmp_path);
+    return fail(std::move(why));
   };
-  // Written in pieces, each handed to the disk as soon as it is written (Linux), so that the
-  // disk works while the next piece is copied and the closing fsync waits for the last only.
+  // Written in pieces, each handed to the disk as soon as it is written, so that the disk
+  // works while the next piece is copied and the closing flush waits for the last only.
   constexpr size_t PIECE = size_t(4) << 20;
   size_t done = 0;
   while (done < bytes.size()) {
     const size_t piece_end = std::min(bytes.size(), (done / PIECE + 1) * PIECE);
     // With someone listening, a MiB at a time, so that the reports keep coming.
-    const size_t want =
-        progress ? std::min(PROGRESS_PIECE, piece_end - done) : piece_end - done;
-    ssize_t n = ::write(fd, bytes.data() + done, want);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return bail(errno);
-    done += static_cast<size_t>(n);
-#if defined(__linux__)
-    if (done == piece_end && done % PIECE == 0)
-      ::sync_file_range(fd, static_cast<off_t>(done - PIECE), static_cast<off_t>(PIECE),
-                        SYNC_FILE_RANGE_WRITE);
-#endif
+    const size_t want = progress ? std::min(PROGRESS_PIECE, piece_end - done) : piece_end - done;
+    if (auto w = file->write(bytes.subspan(done, want)); !w) return bail(w.error());
+    done += want;
+    if (done == piece_end && done % PIECE == 0) file->start_writeback(done - PIECE, PIECE);
     if (progress) progress({task, name, done, bytes.size(), 0, 0});
   }
-  if (::fsync(fd) != 0) return bail(errno);
-  if (::close(fd) != 0) {
-    int e = errno;
-    ::unlink(tmp_path.c_str());
-    return fail(os_error_text(e));
-  }
-  if (::rename(tmp_path.c_str(), path.c_str()) != 0) {
-    int e = errno;
-    ::unlink(tmp_path.c_str());
-    return fail(os_error_text(e));
-  }
+  if (auto f = file->flush(); !f) return bail(f.error());
+  if (auto c = file->close(); !c) return bail(c.error());
+  if (auto r = rename_replacing(tmp_path, path); !r) return bail(r.error());
   return {};
 }
 
 }  // namespace
+
+std::string os_error_text(int err) { return std::strerror(err); }
 
 Result<void> write_file_replacing(const std::filesystem::path& path, std::span<const uint8_t> bytes,
                                   const std::filesystem::path& tmp_path) {
@@ -97,46 +64,41 @@ Result<void> write_file_replacing(const std::filesystem::path& path, std::span<c
 
 Result<std::vector<uint8_t>> read_file(const std::filesystem::path& path, const Progress& progress,
                                        std::string_view task) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(os_error_text(errno));
-  auto failed = [&](int err) -> Result<std::vector<uint8_t>> {
-    ::close(fd);
-    return fail(os_error_text(err));
-  };
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return failed(errno);
-  if (!S_ISREG(st.st_mode)) return failed(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-  const uint64_t size = static_cast<uint64_t>(st.st_size);
-  const std::string name =
-      progress ? utf8_lossy(std::string_view(path.filename().native())) : std::string();
+  auto file = File::open_read(path);
+  if (!file) return fail(file.error());
+  auto file_size = file->size();
+  if (!file_size) return fail(file_size.error());
+  const uint64_t size = *file_size;
+  const std::string name = progress ? utf8_file_name(path) : std::string();
   std::vector<uint8_t> out;
   try {
+    if (size > SIZE_MAX) throw std::bad_alloc();
     reserve_bytes(out, static_cast<size_t>(size));
   } catch (const std::exception&) {
-    return failed(ENOMEM);
+    return fail(os_error_text(ENOMEM));
   }
   // Read through a small buffer that stays in cache and append: the vector's fresh memory is
   // written once, by the copy, rather than zero-filled first and then overwritten. Reading
-  // goes on to the end, so a file that grew since fstat is read whole.
+  // goes on to the end, so a file that grew since it was opened is read whole.
   uint8_t buffer[65536];
   size_t reported = 0;
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return failed(errno);
-    if (n == 0) break;
+    auto n = file->read(buffer, sizeof buffer);
+    if (!n) return fail(n.error());
+    if (*n == 0) break;
     try {
-      out.insert(out.end(), buffer, buffer + n);
+      out.insert(out.end(), buffer, buffer + *n);
     } catch (const std::bad_alloc&) {
-      return failed(ENOMEM);
+      return fail(os_error_text(ENOMEM));
     }
     // With someone listening, a report after every MiB.
     if (progress && out.size() - reported >= PROGRESS_PIECE) {
       reported = out.size();
       progress({task, name, std::min<uint64_t>(reported, size), size, 0, 0});
     }
+    if (*n < sizeof buffer) break;
   }
-  ::close(fd);
+  (void)file->close();
   if (progress && reported != out.size())
     progress({task, name, std::min<uint64_t>(out.size(), size), size, 0, 0});
   return out;
@@ -153,14 +115,47 @@ Result<void> write_file_replacing(const std::filesystem::path& path,
 
 Result<void> probe_replaceable(const std::filesystem::path& path,
                                const std::filesystem::path& tmp_path) {
-  struct stat st{};
-  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return fail(os_error_text(EISDIR));
-  const bool was_there = ::lstat(tmp_path.c_str(), &st) == 0;
-  const int fd = ::open(tmp_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return fail(os_error_text(errno));
-  ::close(fd);
-  if (!was_there) ::unlink(tmp_path.c_str());
+  if (auto st = file_status(path); st && st->kind == FileStatus::Kind::Folder)
+    return fail(os_error_text(EISDIR));
+  const bool was_there = file_status(tmp_path, false).has_value();
+  auto file = File::create(tmp_path);
+  if (!file) return fail(file.error());
+  (void)file->close();
+  if (!was_there) (void)remove_file(tmp_path);
   return {};
+}
+
+bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
+  auto sa = file_status(a), sb = file_status(b);
+  if (!sa || !sb) return false;
+  if (sa->id == sb->id) return true;
+  std::error_code ea, eb;
+  const std::filesystem::path ca = std::filesystem::canonical(a, ea);
+  const std::filesystem::path cb = std::filesystem::canonical(b, eb);
+  return !ea && !eb && ca == cb;
+}
+
+Result<FileBytes> FileBytes::read_unmapped(File& file, uint64_t size,
+                                           const std::filesystem::path& path) {
+  FileBytes out;
+  if (size < SIZE_MAX) out.data_ = static_cast<uint8_t*>(std::malloc(size_t(size) + 1));
+  if (!out.data_) return fail(os_error_text(ENOMEM));
+  // One byte more than the size: a file that grew meanwhile is read by the general reader.
+  auto got = file.read(out.data_, size_t(size) + 1);
+  if (!got) return fail(got.error());
+  (void)file.close();
+  if (*got <= size) {
+    out.size_ = *got;
+    return out;
+  }
+  auto bytes = read_file(path);
+  if (!bytes) return fail(bytes.error());
+  FileBytes copy;
+  copy.data_ = static_cast<uint8_t*>(std::malloc(bytes->size() + 1));
+  if (!copy.data_) return fail(os_error_text(ENOMEM));
+  std::memcpy(copy.data_, bytes->data(), bytes->size());
+  copy.size_ = bytes->size();
+  return copy;
 }
 
 }  // namespace orvel

@@ -66,4 +66,36 @@ std::string sanitize_file_name(std::string_view name) {
   return out;
 }
 
+namespace {
+
+bool reserved_device_name(std::string_view name) {
+  std::string base = ascii_lower(name.substr(0, name.find('.')));
+  // Windows also ignores trailing blanks before the extension ("CON .txt").
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  static constexpr std::string_view NAMES[] = {"con", "prn", "aux", "nul", "conin$", "conout$"};
+  for (std::string_view n : NAMES)
+    if (base == n) return true;
+  const bool com_or_lpt = base.starts_with("com") || base.starts_with("lpt");
+  if (com_or_lpt && base.size() == 4 && base[3] >= '0' && base[3] <= '9') return true;
+  // COM¹ LPT² ... are reserved as well.
+  const std::string_view digit = base.size() > 3 ? std::string_view(base).substr(3) : "";
+  return com_or_lpt && (digit == "\xC2\xB9" || digit == "\xC2\xB2" || digit == "\xC2\xB3");
+}
+
+}  // namespace
+
+bool is_portable_file_name(std::string_view name) {
+  if (name.empty() || name == "." || name == ".." || !is_valid_utf8(name)) return false;
+  size_t units = 0;
+  for (size_t pos = 0; pos < name.size();) {
+    const char32_t c = next_code_point(name, pos);
+    units += c >= 0x10000 ? 2 : 1;
+    if (c < 0x20 || c == 0x7F) return false;
+    if (std::u32string_view(U"<>:\"/\\|?*").find(c) != std::u32string_view::npos) return false;
+  }
+  if (units > 255) return false;
+  if (name.back() == ' ' || name.back() == '.') return false;
+  return !reserved_device_name(name);
+}
+
 }  // namespace orvel

@@ -14,4 +14,11 @@ std::string lower_extension(std::string_view path);
 // replaced by one '_' (one per character, whatever its length in UTF-8).
 std::string sanitize_file_name(std::string_view name);
 
+// True when `name` is one file name that every system holds as it is: valid UTF-8, at most
+// 255 UTF-16 units, no control character, none of < > : " / \ | ? *, no trailing dot or
+// blank, and no device name such as "CON" or "nul.txt" ("C:x", "a.sfc:evil", "\\server"
+// and ".." are all refused). The same rule on every system, since a data folder moves
+// between them through backups; a name it refuses is reported, never quietly changed.
+bool is_portable_file_name(std::string_view name);
+
 }  // namespace orvel

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "core/fileio.h"
+#include "core/utf8path.h"
 #include "covers/git_tree.h"
 #include "library/json.h"
 
@@ -106,7 +107,7 @@ std::string index_cache_json(const IndexCache& cache) {
 
 std::optional<std::vector<std::string>> read_index_cache_names(const fs::path& data_dir,
                                                                System system) {
-  auto bytes = read_file(data_dir / index_cache_file_name(system));
+  auto bytes = read_file(data_dir / path_from_utf8(index_cache_file_name(system)));
   if (!bytes) return std::nullopt;
   auto cache = parse_index_cache(*bytes);
   if (!cache || cache->names.empty()) return std::nullopt;
@@ -114,7 +115,8 @@ std::optional<std::vector<std::string>> read_index_cache_names(const fs::path& d
 }
 
 Result<void> write_index_cache(const fs::path& data_dir, System system, const IndexCache& cache) {
-  return write_file_replacing(data_dir / index_cache_file_name(system), index_cache_json(cache));
+  return write_file_replacing(data_dir / path_from_utf8(index_cache_file_name(system)),
+                              index_cache_json(cache));
 }
 
 }  // namespace orvel

@@ -6,6 +6,7 @@
 #include "core/fileio.h"
 #include "core/patch.h"
 #include "core/text.h"
+#include "core/utf8path.h"
 #include "library/opsupport.h"
 
 namespace fs = std::filesystem;
@@ -17,7 +18,7 @@ Result<HackSetOutput> apply_hack_set(const DataPaths& paths, const Rom& rom, uin
   const std::string task = progress ? tr("Hacks werden angewendet", "Applying the hacks") : "";
   std::vector<uint8_t> image;
   if (rom.link) {
-    auto bytes = ops::read_source(fs::path(*rom.link), progress, task);
+    auto bytes = ops::read_source(path_from_utf8(*rom.link), progress, task);
     if (!bytes)
       return fail(
           fmt(tr("Verknüpfte ROM nicht gefunden: {}", "Linked ROM not found: {}"), bytes.error()));

@@ -1,7 +1,5 @@
 #include "library/attachments.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "core/fileio.h"
@@ -62,18 +60,6 @@ Result<void> delete_attachment(Database& db, const DataPaths& paths, uint64_t ro
     }
   }
   return save_database(paths.db_json, db);
-}
-
-bool same_file(const fs::path& a, const fs::path& b) {
-  struct stat sa {
-  }, sb{};
-  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
-  if (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino) return true;
-  std::error_code ea, eb;
-  fs::path ca = fs::canonical(a, ea);
-  fs::path cb = fs::canonical(b, eb);
-  if (ea || eb) return false;
-  return ca == cb;
 }
 
 Result<void> export_file_copy(const fs::path& source, const fs::path& target,

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/fileio.h"
 #include "core/progress.h"
 #include "core/result.h"
 #include "library/paths.h"
@@ -25,9 +26,6 @@ Result<void> delete_attachment(Database& db, const DataPaths& paths, uint64_t ro
 // both name one file. `progress` hears of every MiB copied.
 Result<void> export_file_copy(const std::filesystem::path& source,
                               const std::filesystem::path& target, const Progress& progress = {});
-// True when both paths exist and name one file: the same device and inode (hard links, case
-// variants on a case-insensitive mount) or the same canonical path.
-bool same_file(const std::filesystem::path& a, const std::filesystem::path& b);
 // The refusal of an export whose target is its own source.
 std::string same_file_text();
 

@@ -1,9 +1,5 @@
 #include "library/backup.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -15,6 +11,7 @@
 #include "core/fileio.h"
 #include "core/text.h"
 #include "core/unicode.h"
+#include "core/utf8path.h"
 
 namespace orvel {
 
@@ -22,19 +19,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<std::pair<uint64_t, uint64_t>> file_id(const fs::path& p, bool follow = true) {
-  struct stat st {};
-  int r = follow ? ::stat(p.c_str(), &st) : ::lstat(p.c_str(), &st);
-  if (r != 0) return std::nullopt;
-  return std::pair<uint64_t, uint64_t>(st.st_dev, st.st_ino);
+std::optional<std::pair<uint64_t, uint64_t>> file_id(const fs::path& p) {
+  auto st = file_status(p);
+  if (!st) return std::nullopt;
+  return st->id;
 }
 
 // The entry name of `p`, its path below `root` with '/' between the parts; nothing when the
-// name cannot be kept exactly: bytes that are not UTF-8 would be replaced (two files could
+// name cannot be kept exactly: a part that is not UTF-8 would be replaced (two files could
 // meet in one entry), and a backslash would be read as a separator when unpacked.
 std::optional<std::string> entry_name(const fs::path& root, const fs::path& p) {
-  std::string name(p.lexically_relative(root).native());
-  if (!is_valid_utf8(name) || name.find('\\') != std::string::npos) return std::nullopt;
+  std::string name;
+  for (const fs::path& part : p.lexically_relative(root)) {
+    std::optional<std::string> text = exact_utf8_from_path(part);
+    if (!text || text->find('\\') != std::string::npos) return std::nullopt;
+    if (!name.empty()) name += '/';
+    name += *text;
+  }
   return name;
 }
 
@@ -44,33 +45,6 @@ bool skipped(const fs::path& p, const ZipWalk& walk) {
   if (walk.skip_files.empty()) return false;
   auto id = file_id(p);
   return id && walk.skip_files.count(*id);
-}
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-// Reads up to `want` bytes; fewer only at the end of the file. The system's error number.
-std::expected<size_t, int> read_up_to(int fd, uint8_t* out, size_t want) {
-  size_t got = 0;
-  while (got < want) {
-    ssize_t n = ::read(fd, out + got, want - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::unexpected(errno);
-    if (n == 0) break;
-    got += size_t(n);
-  }
-  return got;
 }
 
 // How one listed file came out of the reading.
@@ -90,19 +64,18 @@ Result<void> add_folder_to_zip(std::vector<BackupEntry>& entries, const fs::path
     if (skipped(p, walk)) continue;
     std::optional<std::string> entry = entry_name(root, p);
     if (!entry) {
-      walk.unnamable.push_back(utf8_lossy(std::string_view(p.lexically_relative(root).native())));
+      walk.unnamable.push_back(utf8_from_path(p.lexically_relative(root)));
       continue;
     }
     const std::string& name = *entry;
-    struct stat st {};
-    const bool listed = ::stat(p.c_str(), &st) == 0;
-    if (listed && S_ISDIR(st.st_mode)) {
+    const auto st = file_status(p);
+    if (st && st->kind == FileStatus::Kind::Folder) {
       // A folder link to a folder already added would repeat it, or never end.
-      if (walk.visited_folders.count({st.st_dev, st.st_ino})) continue;
+      if (walk.visited_folders.count(st->id)) continue;
       entries.push_back({name + "/", p, true, false, 0});
       if (auto r = add_folder_to_zip(entries, root, p, walk); !r) return r;
     } else {
-      entries.push_back({name, p, false, false, listed ? uint64_t(st.st_size) : 0});
+      entries.push_back({name, p, false, false, st ? st->size : 0});
     }
   }
   return {};
@@ -149,8 +122,8 @@ Result<BackupOutcome> run_backup(const fs::path& data_dir, const fs::path& targe
                     made.error()));
   std::unique_ptr<ZipStreamWriter> zip = std::move(*made);
   auto abandon = [&](std::string why) {
-    zip.reset();
-    ::unlink(temp.c_str());
+    zip.reset();  // closed before it can be removed
+    (void)remove_file(temp);
     return fail(std::move(why));
   };
 
@@ -161,9 +134,9 @@ Result<BackupOutcome> run_backup(const fs::path& data_dir, const fs::path& targe
   std::vector<BackupEntry> entries;
   if (auto r = add_folder_to_zip(entries, data_dir, data_dir, walk); !r) return abandon(r.error());
   for (const auto& [id, link] : linked_roms) {
-    struct stat st {};
-    const fs::path linked{link};
-    uint64_t size = ::stat(linked.c_str(), &st) == 0 ? uint64_t(st.st_size) : 0;
+    const fs::path linked = path_from_utf8(link);
+    const auto st = file_status(linked);
+    const uint64_t size = st ? st->size : 0;
     entries.push_back({fmt("linked_cache/{}", id), linked, false, true, size});
   }
 
@@ -199,28 +172,28 @@ Result<BackupOutcome> run_backup(const fs::path& data_dir, const fs::path& targe
   // left out; one that cannot be read stops the backup with the system's text.
   auto add_file = [&](const BackupEntry& e) -> Result<Read> {
     // Non-blocking, so a FIFO that sneaked in cannot hang the open; only regular files pass.
-    Fd fd(::open(e.source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (fd.get() < 0) {
-      const int err = errno;
-      struct stat st {};
-      if (err == ENOENT && ::lstat(e.source.c_str(), &st) != 0) return Read::Gone;
+    // Only regular files pass, and a FIFO that sneaked in cannot hang the open.
+    auto file = File::open_read(e.source);
+    if (!file) {
+      // Gone when not even a link of that name is left.
+      if (!file_status(e.source, false)) return Read::Gone;
       if (e.linked) return Read::Unreadable;
-      return fail(os_error_text(err));
+      return fail(file.error());
     }
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    auto size = file->size();
+    if (!size) {
       if (e.linked) return Read::Unreadable;
-      return fail(os_error_text(S_ISDIR(st.st_mode) ? EISDIR : EINVAL));
+      return fail(size.error());
     }
     // The first piece is read before the entry is started, so that an unreadable linked ROM
     // leaves nothing behind in the archive.
     std::vector<uint8_t> piece(chunk);
-    auto got = read_up_to(fd.get(), piece.data(), chunk);
+    auto got = file->read(piece.data(), chunk);
     if (!got) {
       if (e.linked) return Read::Unreadable;
-      return fail(os_error_text(got.error()));
+      return fail(got.error());
     }
-    if (auto w = zip->begin_file(e.name, uint64_t(st.st_size)); !w) return fail(w.error());
+    if (auto w = zip->begin_file(e.name, *size); !w) return fail(w.error());
     while (true) {
       piece.resize(*got);
       const bool last = *got < chunk;
@@ -228,9 +201,9 @@ Result<BackupOutcome> run_backup(const fs::path& data_dir, const fs::path& targe
       report();
       if (last) return Read::Added;
       piece.assign(chunk, 0);
-      got = read_up_to(fd.get(), piece.data(), chunk);
+      got = file->read(piece.data(), chunk);
       // Past the first piece the entry is begun: a failure now stops the backup, linked or not.
-      if (!got) return fail(os_error_text(got.error()));
+      if (!got) return fail(got.error());
     }
   };
 
@@ -253,12 +226,10 @@ Result<BackupOutcome> run_backup(const fs::path& data_dir, const fs::path& targe
     return abandon(fmt(
         tr("Backup abschließen fehlgeschlagen: {}", "Finishing the backup failed: {}"), w.error()));
   zip.reset();
-  std::error_code ec;
-  fs::rename(temp, target, ec);
-  if (ec) {
-    ::unlink(temp.c_str());
+  if (auto r = rename_replacing(temp, target); !r) {
+    (void)remove_file(temp);
     return fail(fmt(tr("Backup abschließen fehlgeschlagen: {}", "Finishing the backup failed: {}"),
-                    ec.message()));
+                    r.error()));
   }
   return outcome;
 }

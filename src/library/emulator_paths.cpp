@@ -2,6 +2,7 @@
 // an emulator needs nothing of the store.
 #include <system_error>
 
+#include "core/utf8path.h"
 #include "library/emulators.h"
 
 namespace orvel {
@@ -15,7 +16,7 @@ bool is_existing_regular_file(const fs::path& p) {
 }
 
 fs::path resolve_data_path(const fs::path& data_dir, std::string_view stored) {
-  fs::path p{std::string(stored)};
+  fs::path p = path_from_utf8(stored);
   if (p.is_absolute()) return p;
   fs::path base = data_dir.parent_path();
   if (base.empty()) base = ".";

@@ -7,6 +7,7 @@
 #include "core/image.h"
 #include "core/text.h"
 #include "core/unicode.h"
+#include "core/utf8path.h"
 #include "library/exe_icon.h"
 #include "library/opsupport.h"
 #include "library/store.h"
@@ -36,9 +37,9 @@ std::optional<std::string> folder_name(std::string_view p) {
 }
 
 std::string default_name(const fs::path& program) {
-  if (auto s = folder_name(program.parent_path().native()); s && is_valid_utf8(*s)) return *s;
-  std::string stem = program.filename().stem().string();
-  if (!stem.empty() && is_valid_utf8(stem)) return stem;
+  if (auto s = folder_name(path_bytes(program.parent_path())); s && is_valid_utf8(*s)) return *s;
+  auto stem = exact_utf8_from_path(program.filename().stem());
+  if (stem && !stem->empty()) return *stem;
   return "ROM";
 }
 
@@ -115,7 +116,7 @@ Result<void> move_emulator(Database& db, const fs::path& db_json, uint64_t id, b
 Result<void> set_emulator_icon(std::vector<Emulator>& emulators, const fs::path& folder,
                                uint64_t id, std::span<const uint8_t> png) {
   std::string name = icon_file_name(id);
-  if (auto w = write_file_replacing(folder / name, png); !w)
+  if (auto w = write_file_replacing(folder / path_from_utf8(name), png); !w)
     return fail(fmt(tr("Icon konnte nicht gespeichert werden: {}", "Could not save the icon: {}"),
                     w.error()));
   for (Emulator& e : emulators)

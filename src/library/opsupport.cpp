@@ -1,9 +1,5 @@
 #include "library/opsupport.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <system_error>
@@ -14,6 +10,7 @@
 #include "core/names.h"
 #include "core/text.h"
 #include "core/unicode.h"
+#include "core/utf8path.h"
 #include "library/paths.h"
 #include "library/store.h"
 
@@ -26,10 +23,10 @@ Result<std::vector<uint8_t>> read_source(const fs::path& path) { return read_sou
 Result<std::vector<uint8_t>> read_source(const fs::path& path, const Progress& progress,
                                          std::string_view task) {
   // One metadata query (following links) decides before the file is opened.
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return fail(os_error_text(errno));
-  if (S_ISDIR(st.st_mode)) return fail(os_error_text(EISDIR));
-  if (!S_ISREG(st.st_mode)) return fail(os_error_text(EINVAL));
+  auto st = file_status(path);
+  if (!st) return fail(st.error());
+  if (st->kind == FileStatus::Kind::Folder) return fail(os_error_text(EISDIR));
+  if (st->kind != FileStatus::Kind::Regular) return fail(os_error_text(EINVAL));
   return read_file(path, progress, task);
 }
 
@@ -43,68 +40,42 @@ Result<void> write_stored(const fs::path& dir, std::string_view name,
 
 Result<void> copy_replacing(const fs::path& source, const fs::path& target,
                             const Progress& progress, std::string_view task) {
-  int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (in < 0) return fail(os_error_text(errno));
-  struct stat st {};
-  int bad = 0;
-  if (::fstat(in, &st) != 0)
-    bad = errno;
-  else if (!S_ISREG(st.st_mode))
-    bad = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-  if (bad != 0) {
-    ::close(in);
-    return fail(os_error_text(bad));
-  }
+  auto in = File::open_read(source);
+  if (!in) return fail(in.error());
+  auto source_size = in->size();
+  if (!source_size) return fail(source_size.error());
   fs::path tmp = target;
   tmp += ".orvel-tmp";
-  int out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (out < 0) {
-    int e = errno;
-    ::close(in);
-    return fail(os_error_text(e));
-  }
-  auto bail = [&](int e) -> Result<void> {
-    ::close(in);
-    ::close(out);
-    ::unlink(tmp.c_str());
-    return fail(os_error_text(e));
+  auto out = File::create(tmp);
+  if (!out) return fail(out.error());
+  auto bail = [&](std::string why) -> Result<void> {
+    (void)in->close();
+    (void)out->close();  // closed before it can be removed
+    (void)remove_file(tmp);
+    return fail(std::move(why));
   };
   std::vector<uint8_t> buf(1 << 20);
-  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  const uint64_t size = *source_size;
   uint64_t copied = 0;
-  const std::string name = progress ? path_text(source.filename()) : std::string();
+  const std::string name = progress ? utf8_file_name(source) : std::string();
   while (true) {
-    ssize_t n = ::read(in, buf.data(), buf.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return bail(errno);
-    if (n == 0) break;
-    copied += static_cast<uint64_t>(n);
-    for (ssize_t done = 0; done < n;) {
-      ssize_t w = ::write(out, buf.data() + done, static_cast<size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w < 0) return bail(errno);
-      done += w;
-    }
+    auto n = in->read(buf.data(), buf.size());
+    if (!n) return bail(n.error());
+    if (*n == 0) break;
+    copied += *n;
+    if (auto w = out->write(std::span(buf.data(), *n)); !w) return bail(w.error());
     if (progress) progress({task, name, std::min(copied, size), size, 0, 0});
   }
-  if (::fsync(out) != 0) return bail(errno);
-  ::close(in);
-  if (::close(out) != 0) {
-    int e = errno;
-    ::unlink(tmp.c_str());
-    return fail(os_error_text(e));
-  }
-  if (::rename(tmp.c_str(), target.c_str()) != 0) {
-    int e = errno;
-    ::unlink(tmp.c_str());
-    return fail(os_error_text(e));
-  }
+  if (auto f = out->flush(); !f) return bail(f.error());
+  (void)in->close();
+  if (auto c = out->close(); !c) return bail(c.error());
+  if (auto r = rename_replacing(tmp, target); !r) return bail(r.error());
   return {};
 }
 
 void remove_stored(const fs::path& dir, std::string_view name) {
   // A file only: a stored name that happens to name an empty folder leaves it alone.
-  if (auto p = join_path(dir, name)) ::unlink(p->c_str());
+  if (auto p = join_path(dir, name)) (void)remove_file(*p);
 }
 
 Result<void> save_switched_file(const fs::path& db_json, const Database& db, const fs::path& dir,
@@ -121,17 +92,17 @@ Result<void> save_switched_file(const fs::path& db_json, const Database& db, con
   return saved;
 }
 
-std::string path_text(const fs::path& path) { return utf8_lossy(std::string_view(path.native())); }
+std::string path_text(const fs::path& path) { return utf8_from_path(path); }
 
-bool path_is_text(const fs::path& path) { return is_valid_utf8(path.native()); }
+bool path_is_text(const fs::path& path) { return exact_utf8_from_path(path).has_value(); }
 
 std::optional<std::string> file_name_text(const fs::path& path) {
-  const std::string name = path.filename().native();
-  if (name.empty() || name == "." || name == ".." || !is_valid_utf8(name)) return std::nullopt;
+  auto name = exact_utf8_from_path(path.filename());
+  if (!name || name->empty() || *name == "." || *name == "..") return std::nullopt;
   return name;
 }
 
-std::string extension_of(const fs::path& path) { return lower_extension(path.native()); }
+std::string extension_of(const fs::path& path) { return lower_extension(utf8_from_path(path)); }
 
 void normalise_image(System system, std::vector<uint8_t>& image) {
   if (system == System::N64) {

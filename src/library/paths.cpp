@@ -3,21 +3,12 @@
 #include "core/names.h"
 #include "core/text.h"
 #include "core/unicode.h"
+#include "core/utf8path.h"
 #include "library/records.h"
 
 namespace orvel {
 
 namespace {
-
-// The path as UTF-8-or-not bytes, the form the name helpers take.
-std::string path_bytes(const std::filesystem::path& p) {
-#ifdef _WIN32
-  auto u8 = p.u8string();
-  return std::string(reinterpret_cast<const char*>(u8.data()), u8.size());
-#else
-  return p.native();
-#endif
-}
 
 // The last component, both separators counting on every platform (stored Windows paths are
 // read on other systems too); trailing separators and "." parts after a separator are passed
@@ -32,9 +23,10 @@ std::string_view file_name_of(std::string_view p) {
     if (f != "." || cut == std::string_view::npos) break;
     p = p.substr(0, cut);
   }
-#ifdef _WIN32
-  if (cut == std::string_view::npos && f.size() >= 2 && f[1] == ':') f.remove_prefix(2);
-#endif
+  // A drive prefix ("C:x.sfc") is no part of the name, whichever system stored the path.
+  if (cut == std::string_view::npos && f.size() >= 2 && f[1] == ':' &&
+      ((f[0] | 0x20) >= 'a' && (f[0] | 0x20) <= 'z'))
+    f.remove_prefix(2);
   return f;
 }
 
@@ -105,16 +97,12 @@ std::string save_file_name(uint64_t id, const std::filesystem::path& path) {
   return fmt("{}__{}", id, s);
 }
 
-bool is_plain_file_name(std::string_view name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  if (name.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos) return false;
-  return !std::filesystem::path(name).has_root_path();
-}
+bool is_plain_file_name(std::string_view name) { return is_portable_file_name(name); }
 
 std::optional<std::filesystem::path> join_path(const std::filesystem::path& dir,
                                                std::string_view name) {
   if (!is_plain_file_name(name)) return std::nullopt;
-  return dir / std::filesystem::path(name);
+  return dir / path_from_utf8(name);
 }
 
 void create_data_folders(const DataPaths& paths) {

@@ -50,8 +50,9 @@ std::string_view default_extension(System system);
 // "{id}__{reduced stem}.{ext}", or "{id}__{reduced stem}" without an extension.
 std::string save_file_name(uint64_t id, const std::filesystem::path& path);
 
-// True when `name` is one plain file name: not empty, no '/' or '\\', not "." or "..", no
-// root, no NUL. Only such names, as stored in db.json, may be turned into paths.
+// True when `name` is one plain file name that every system holds as it is
+// (is_portable_file_name): no separator, root, drive, stream or device name, no "." or "..".
+// Only such names, as stored in db.json, may be turned into paths.
 bool is_plain_file_name(std::string_view name);
 
 // `dir` joined with the stored name `name`. A name that is not one plain file name (it may come

@@ -1,7 +1,5 @@
 #include "library/restore.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <zip.h>
 
 #include <cerrno>
@@ -14,6 +12,7 @@
 #include "core/names.h"
 #include "core/text.h"
 #include "core/unicode.h"
+#include "core/utf8path.h"
 #include "library/emulators.h"
 #include "library/store.h"
 
@@ -40,52 +39,10 @@ std::string zip_code_text(int code) {
   return s;
 }
 
-bool reserved_device_name(std::string_view part) {
-  std::string base = ascii_lower(part.substr(0, part.find('.')));
-  // Windows also ignores trailing blanks before the extension ("CON .txt").
-  while (!base.empty() && base.back() == ' ') base.pop_back();
-  static const std::set<std::string> names = {"con", "prn", "aux", "nul", "conin$", "conout$"};
-  if (names.count(base)) return true;
-  if (base.size() == 4 && (base.starts_with("com") || base.starts_with("lpt")) && base[3] >= '0' &&
-      base[3] <= '9')
-    return true;
-  // COM¹ LPT² ... are reserved as well.
-  if (base.size() == 5 && (base.starts_with("com") || base.starts_with("lpt")) &&
-      (base.substr(3) == "\xC2\xB9" || base.substr(3) == "\xC2\xB2" ||
-       base.substr(3) == "\xC2\xB3"))
-    return true;
-  return false;
-}
-
-bool valid_windows_part(std::string_view part) {
-  if (part.empty()) return false;
-  size_t chars = 0;
-  for (size_t pos = 0; pos < part.size();) {
-    char32_t c = next_code_point(part, pos);
-    ++chars;
-    if (c < 0x20 || c == 0x7F) return false;
-    switch (c) {
-      case '<':
-      case '>':
-      case ':':
-      case '"':
-      case '|':
-      case '?':
-      case '*':
-        return false;
-      default:
-        break;
-    }
-  }
-  if (chars > 255) return false;
-  if (part.back() == ' ' || part.back() == '.') return false;
-  return !reserved_device_name(part);
-}
-
 // Reads the whole entry into `out` (when given) or a sink, up to `limit` bytes; the reader
 // verifies the checksum when it reaches the end. The reader's error text on failure.
 Result<void> read_entry(zip_t* za, uint64_t index, uint64_t limit, std::vector<uint8_t>* out,
-                        int fd_out, const std::function<void(uint64_t)>& on_bytes = {}) {
+                        File* file_out, const std::function<void(uint64_t)>& on_bytes = {}) {
   zip_file_t* f = zip_fopen_index(za, index, 0);
   if (!f) return fail(zip_error_strerror(zip_get_error(za)));
   std::vector<uint8_t> block(BLOCK);
@@ -113,16 +70,10 @@ Result<void> read_entry(zip_t* za, uint64_t index, uint64_t limit, std::vector<u
         return fail(tr("zu groß", "too large"));
       }
     }
-    if (fd_out >= 0) {
-      for (zip_int64_t done = 0; done < n;) {
-        ssize_t w = ::write(fd_out, block.data() + done, static_cast<size_t>(n - done));
-        if (w < 0 && errno == EINTR) continue;
-        if (w < 0) {
-          int e = errno;
-          zip_fclose(f);
-          return fail(os_error_text(e));
-        }
-        done += w;
+    if (file_out) {
+      if (auto w = file_out->write(std::span(block.data(), static_cast<size_t>(n))); !w) {
+        zip_fclose(f);
+        return w;
       }
     }
   }
@@ -132,7 +83,7 @@ Result<void> read_entry(zip_t* za, uint64_t index, uint64_t limit, std::vector<u
 }
 
 fs::path join_parts(fs::path base, const std::vector<std::string>& parts, size_t from = 0) {
-  for (size_t i = from; i < parts.size(); ++i) base /= parts[i];
+  for (size_t i = from; i < parts.size(); ++i) base /= path_from_utf8(parts[i]);
   return base;
 }
 
@@ -145,32 +96,18 @@ Result<void> write_staged(const fs::path& target, zip_t* za, uint64_t index,
                           const std::function<void(uint64_t)>& on_bytes) {
   std::error_code ec;
   fs::create_directories(target.parent_path(), ec);
-  int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) return fail(os_error_text(errno));
-  Result<void> r;
-  if (bytes) {
-    for (size_t done = 0; done < bytes->size();) {
-      ssize_t w = ::write(fd, bytes->data() + done, bytes->size() - done);
-      if (w < 0 && errno == EINTR) continue;
-      if (w < 0) {
-        r = fail(os_error_text(errno));
-        break;
-      }
-      done += static_cast<size_t>(w);
-    }
-  } else {
-    r = read_entry(za, index, UINT64_MAX, nullptr, fd, on_bytes);
-  }
-  if (::close(fd) != 0 && r) r = fail(os_error_text(errno));
+  auto file = File::create(target, true);
+  if (!file) return fail(file.error());
+  Result<void> r = bytes ? file->write(*bytes)
+                         : read_entry(za, index, UINT64_MAX, nullptr, &*file, on_bytes);
+  if (auto c = file->close(); !c && r) r = fail(c.error());
   return r;
 }
 
 // Moves a file, copying when renaming is not possible (another file system).
 Result<void> move_file(const fs::path& from, const fs::path& to) {
+  if (rename_replacing(from, to)) return {};
   std::error_code ec;
-  fs::rename(from, to, ec);
-  if (!ec) return {};
-  ec.clear();
   fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
   if (ec) return fail(ec.message());
   fs::remove(from, ec);
@@ -182,7 +119,7 @@ bool within(const std::vector<std::string>& parts, const fs::path& prefix) {
   size_t i = 0;
   for (const fs::path& c : prefix) {
     if (c.empty() || c == ".") continue;
-    if (i >= parts.size() || parts[i] != c.string()) return false;
+    if (i >= parts.size() || parts[i] != utf8_from_path(c)) return false;
     ++i;
   }
   return i > 0;
@@ -222,7 +159,7 @@ std::optional<std::vector<std::string>> safe_entry_parts(std::string_view name) 
       parts.pop_back();
       continue;
     }
-    if (!valid_windows_part(p)) return std::nullopt;
+    if (!is_portable_file_name(p)) return std::nullopt;
     parts.emplace_back(p);
   }
   if (parts.empty()) return std::nullopt;
@@ -298,7 +235,7 @@ Result<void> extract_backup(zip_t* za, const fs::path& scratch, const DataPaths&
       if (folder) continue;
       auto id = linked_cache_id(*parts);
       if (!id) continue;
-      fs::path target = stage_linked / std::to_string(*id);
+      fs::path target = stage_linked / path_from_utf8(std::to_string(*id));
       entering(i, name);
       if (auto r = write_staged(target, za, static_cast<uint64_t>(i), nullptr, on_bytes); !r)
         return r;
@@ -312,8 +249,8 @@ Result<void> extract_backup(zip_t* za, const fs::path& scratch, const DataPaths&
     // Two entries for one file would let the later one replace what was checked.
     if (!seen_files.insert(*parts).second)
       return fail(fmt(tr("Das Backup enthält „{}“ mehrfach.", "The backup holds “{}” twice."),
-                      rel.string()));
-    fs::path target = stage_data / std::to_string(staged.size());
+                      utf8_from_path(rel)));
+    fs::path target = stage_data / path_from_utf8(std::to_string(staged.size()));
     bool is_db = static_cast<uint64_t>(i) == db_index;
     entering(i, name);
     if (auto r = write_staged(target, za, static_cast<uint64_t>(i), is_db ? &db_bytes : nullptr,
@@ -352,11 +289,11 @@ Result<void> extract_backup(zip_t* za, const fs::path& scratch, const DataPaths&
   Database& db = loaded.db;
   bool changed = false;
   for (Rom& rom : db.roms) {
-    if (!rom.link || is_existing_regular_file(fs::path(*rom.link))) continue;
+    if (!rom.link || is_existing_regular_file(path_from_utf8(*rom.link))) continue;
     auto hit = linked.find(rom.id);
     if (hit == linked.end()) continue;
     std::string name = fmt("{}__{}.{}", rom.id, sanitize_file_name(rom.name),
-                           storage_extension(fs::path(*rom.link), rom.system));
+                           storage_extension(path_from_utf8(*rom.link), rom.system));
     auto target = join_path(paths.roms_dir, name);
     if (!target) continue;
     std::error_code ec;
@@ -382,12 +319,10 @@ Result<void> extract_backup(zip_t* za, const fs::path& scratch, const DataPaths&
 Result<void> restore_backup(const DataPaths& paths, const fs::path& archive,
                             const Progress& progress) {
   // 1. The file itself.
-  int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(not_readable(os_error_text(errno)));
-  ::close(fd);
-  // 2. As a ZIP archive.
+  if (auto file = File::open_read(archive); !file) return fail(not_readable(file.error()));
+  // 2. As a ZIP archive (the library takes UTF-8 names on every system).
   int zerr = 0;
-  zip_t* za = zip_open(archive.c_str(), ZIP_RDONLY, &zerr);
+  zip_t* za = zip_open(path_bytes(archive).c_str(), ZIP_RDONLY, &zerr);
   if (!za) {
     if (zerr == ZIP_ER_OPEN || zerr == ZIP_ER_READ) return fail(not_readable(zip_code_text(zerr)));
     return fail(
@@ -414,7 +349,7 @@ Result<void> restore_backup(const DataPaths& paths, const fs::path& archive,
 
   // 4. and 5. Its bytes read as a library.
   std::vector<uint8_t> db_bytes;
-  if (auto r = read_entry(za, *db_index, MAX_BACKUP_DB_BYTES, &db_bytes, -1); !r)
+  if (auto r = read_entry(za, *db_index, MAX_BACKUP_DB_BYTES, &db_bytes, nullptr); !r)
     return fail(not_readable(r.error()));
   if (!parse_database(db_bytes))
     return fail(tr("Die Datenbank im Backup ist beschädigt – es wurde nichts verändert.",
@@ -436,7 +371,7 @@ Result<void> restore_backup(const DataPaths& paths, const fs::path& archive,
     std::error_code sec;
     if (!fs::exists(paths.db_json, sec)) return {};
     auto current = read_file(paths.db_json);
-    Result<void> w = current ? write_file_replacing(paths.data_dir / RESTORE_SAFETY_COPY, *current)
+    Result<void> w = current ? write_file_replacing(paths.data_dir / path_from_utf8(RESTORE_SAFETY_COPY), *current)
                              : Result<void>(fail(current.error()));
     if (!w)
       return fail(fmt(tr("Die Sicherheitskopie von db.json ließ sich nicht anlegen: {}",

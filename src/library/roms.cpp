@@ -1,7 +1,5 @@
 #include "library/roms.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstring>
 #include <system_error>
@@ -11,6 +9,7 @@
 #include "core/names.h"
 #include "core/text.h"
 #include "core/unicode.h"
+#include "core/utf8path.h"
 #include "library/opsupport.h"
 #include "library/store.h"
 
@@ -25,7 +24,7 @@ Result<uint64_t> link_unsaved(Database& db, System fallback, const fs::path& fil
                               const Progress& progress) {
   auto bytes = ops::read_source(file, progress, tr("ROM wird verknüpft", "Linking the ROM"));
   if (!bytes) return fail(ops::text_not_readable(bytes.error()));
-  System system = detect_system(file.native(), *bytes, fallback);
+  System system = detect_system(path_bytes(file), *bytes, fallback);
   std::vector<uint8_t> image = std::move(*bytes);
   ops::normalise_image(system, image);
   RomInfo info = rom_info(system, image);
@@ -92,8 +91,7 @@ uint32_t raw_crc32_of(System system, std::span<const uint8_t> image, const RomIn
     header = 16;
   if (header == 0 || image.size() < header) return info.crc32;
   uint32_t head = crc32(image.first(header));
-  return static_cast<uint32_t>(
-      ::crc32_combine(head, info.crc32, static_cast<z_off_t>(image.size() - header)));
+  return static_cast<uint32_t>(crc32_combine(head, info.crc32, image.size() - header));
 }
 
 Result<uint64_t> link_rom_file(Database& db, const fs::path& db_json, System fallback,
@@ -164,8 +162,7 @@ Result<void> delete_rom(Database& db, const DataPaths& paths, uint64_t rom_id) {
 
 Result<void> set_rom_link(Database& db, const fs::path& db_json, uint64_t rom_id,
                           const fs::path& file) {
-  if (!file_not_folder(file))
-    return fail(tr("Datei existiert nicht.", "File does not exist."));
+  if (!file_not_folder(file)) return fail(tr("Datei existiert nicht.", "File does not exist."));
   if (Rom* rom = find_rom(db, rom_id)) rom->link = ops::path_text(file);
   return save_database(db_json, db);
 }
@@ -175,7 +172,7 @@ Result<void> copy_linked_rom_into_database(Database& db, const DataPaths& paths,
   Rom* rom = find_rom(db, rom_id);
   if (!rom) return fail(ops::text_rom_not_found());
   if (!rom->link) return {};
-  const fs::path link = *rom->link;
+  const fs::path link = path_from_utf8(*rom->link);
   const std::string task =
       progress ? tr("ROM wird in die Datenbank kopiert", "Copying the ROM into the database") : "";
   // Reading fills the first half of the bar, writing the second.
@@ -196,7 +193,7 @@ Result<void> copy_linked_rom_into_database(Database& db, const DataPaths& paths,
 }
 
 bool rom_file_present(const fs::path& roms_dir, const Rom& rom) {
-  if (rom.link) return file_not_folder(fs::path(*rom.link));
+  if (rom.link) return file_not_folder(path_from_utf8(*rom.link));
   auto p = join_path(roms_dir, rom.file);
   return p && file_not_folder(*p);
 }

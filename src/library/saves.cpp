@@ -8,6 +8,7 @@
 #include "core/names.h"
 #include "core/text.h"
 #include "core/unicode.h"
+#include "core/utf8path.h"
 #include "library/opsupport.h"
 #include "library/store.h"
 
@@ -138,9 +139,9 @@ Result<SaveImportCounts> import_saves_from_folder(Database& db, const DataPaths&
   const std::string k1 = save_match_key(rom->name);
   fs::path source;
   if (!rom->file.empty())
-    source = rom->file;
+    source = path_from_utf8(rom->file);
   else if (rom->link)
-    source = *rom->link;
+    source = path_from_utf8(*rom->link);
   const std::string k2 = save_match_key(path_stem(source));
   std::vector<fs::path> files;
   collect_save_files(folder, 2, files);

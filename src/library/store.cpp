@@ -1,10 +1,5 @@
 #include "library/store.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -20,6 +15,7 @@
 
 #include "core/fileio.h"
 #include "core/text.h"
+#include "core/utf8path.h"
 #include "library/dbjson.h"
 
 namespace orvel {
@@ -43,7 +39,7 @@ bool path_missing(const fs::path& p) {
 // Keeps `bytes` (the db.json that could not be used) as "db.defekt-{unix time}.json" in the
 // data folder, flushed to disk before anything may overwrite db.json. The path of the copy.
 Result<fs::path> keep_damaged_copy(const fs::path& data_dir, std::span<const uint8_t> bytes) {
-  fs::path copy = data_dir / fmt("db.defekt-{}.json", unix_seconds());
+  fs::path copy = data_dir / path_from_utf8(fmt("db.defekt-{}.json", unix_seconds()));
   fs::path tmp = copy;
   tmp += ".tmp";
   auto written = write_file_replacing(copy, bytes, tmp);
@@ -51,12 +47,8 @@ Result<fs::path> keep_damaged_copy(const fs::path& data_dir, std::span<const uin
   return copy;
 }
 
-std::string path_text(const fs::path& p) {
-  auto u8 = p.u8string();
-  return std::string(reinterpret_cast<const char*>(u8.data()), u8.size());
-}
+std::string path_text(const fs::path& p) { return utf8_from_path(p); }
 
-#ifndef _WIN32
 // Streams the text of `db` into `tmp`, flushes it to disk and renames it over `path`; on
 // failure `tmp` is removed and `path` is untouched.
 //
@@ -68,7 +60,7 @@ std::string path_text(const fs::path& p) {
 class ChunkWriter {
  public:
   // `spare` keeps empty chunk buffers between saves.
-  ChunkWriter(int fd, std::vector<std::string>& spare) : fd_(fd), spare_(spare) {}
+  ChunkWriter(File& file, std::vector<std::string>& spare) : file_(file), spare_(spare) {}
   ~ChunkWriter() { stop(); }
 
   // Takes the bytes of `chunk` (leaving it an empty buffer); false once writing failed.
@@ -94,11 +86,12 @@ class ChunkWriter {
     return true;
   }
 
-  // Writes the last bytes on this thread after the others; the first error number or 0.
-  int finish(std::string_view last) {
+  // Writes the last bytes on this thread after the others; the first error.
+  Result<void> finish(std::string_view last) {
     stop();
     if (!err_ && !last.empty()) err_ = write_all(last);
-    return err_;
+    if (err_) return fail(*err_);
+    return {};
   }
 
  private:
@@ -111,19 +104,12 @@ class ChunkWriter {
     if (thread_.joinable()) thread_.join();
   }
 
-  int write_all(std::string_view bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-      ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return errno;
-      done += static_cast<size_t>(n);
-    }
-#ifdef __linux__
-    ::sync_file_range(fd_, offset_, static_cast<off_t>(bytes.size()), SYNC_FILE_RANGE_WRITE);
-#endif
-    offset_ += static_cast<off_t>(bytes.size());
-    return 0;
+  std::optional<std::string> write_all(std::string_view text) {
+    const auto bytes = std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    if (auto w = file_.write(bytes); !w) return w.error();
+    file_.start_writeback(offset_, bytes.size());
+    offset_ += bytes.size();
+    return std::nullopt;
   }
 
   void run() {
@@ -134,166 +120,53 @@ class ChunkWriter {
       std::string chunk = std::move(full_.front());
       full_.pop_front();
       lock.unlock();
-      int e = err_ ? 0 : write_all(chunk);
+      std::optional<std::string> e = err_ ? std::nullopt : write_all(chunk);
       chunk.clear();
       lock.lock();
-      if (e) err_ = e;
+      if (e) err_ = std::move(e);
       spare_.push_back(std::move(chunk));
       cv_.notify_all();
     }
   }
 
-  int fd_;
-  off_t offset_ = 0;
+  File& file_;
+  uint64_t offset_ = 0;
   std::mutex m_;
   std::condition_variable cv_;
   std::deque<std::string> full_;
   std::vector<std::string>& spare_;
   bool threaded_ = false;
   bool done_ = false;
-  int err_ = 0;
+  std::optional<std::string> err_;
   std::thread thread_;
 };
 
 Result<void> write_text_replacing(const fs::path& path, const fs::path& tmp, const Database& db) {
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return fail(os_error_text(errno));
-  auto bail = [&](int e) -> Result<void> {
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    return fail(os_error_text(e));
+  auto file = File::create(tmp);
+  if (!file) return fail(file.error());
+  auto bail = [&](std::string why) -> Result<void> {
+    (void)file->close();  // closed before it can be removed
+    (void)remove_file(tmp);
+    return fail(std::move(why));
   };
-  int err;
+  Result<void> written;
   {
     thread_local std::string buffer;  // kept between saves
     thread_local std::vector<std::string> spare;
-    ChunkWriter writer(fd, spare);
+    ChunkWriter writer(*file, spare);
     auto sink = [](void* ctx, std::string& chunk) {
       return static_cast<ChunkWriter*>(ctx)->put(chunk);
     };
     JsonOut out(buffer, size_t{1} << 20, sink, &writer);
     write_database_json(out, db);
-    err = writer.finish(out.buffered());
+    written = writer.finish(out.buffered());
     out.abandon();
   }
-  if (err) return bail(err);
-  if (::fsync(fd) != 0) return bail(errno);
-  if (::close(fd) != 0) {
-    int e = errno;
-    ::unlink(tmp.c_str());
-    return fail(os_error_text(e));
-  }
-  // The replaced file is released by the last close of it. Holding it open across the
-  // rename and closing it on a short-lived thread keeps the freeing of a large old file
-  // (its pages and blocks) off the caller's time.
-  int old_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    int e = errno;
-    ::unlink(tmp.c_str());
-    if (old_fd >= 0) ::close(old_fd);
-    return fail(os_error_text(e));
-  }
-  if (old_fd >= 0) {
-    try {
-      std::thread([old_fd] { ::close(old_fd); }).detach();
-    } catch (const std::system_error&) {
-      ::close(old_fd);
-    }
-  }
+  if (!written) return bail(written.error());
+  if (auto f = file->flush(); !f) return bail(f.error());
+  if (auto c = file->close(); !c) return bail(c.error());
+  if (auto r = rename_replacing(tmp, path, true); !r) return bail(r.error());
   return {};
-}
-#else
-Result<void> write_text_replacing(const fs::path& path, const fs::path& tmp, const Database& db) {
-  std::string text;
-  append_database_json(text, db);
-  return write_file_replacing(
-      path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), tmp);
-}
-#endif
-
-// The whole of db.json. A large library is mapped rather than read: the file is read at
-// every start, and filling fresh memory as large as the file costs more than parsing it.
-// db.json is only ever replaced by renaming a new file over it, so the mapped file does not
-// change while it is parsed.
-class FileBytes {
- public:
-  std::span<const uint8_t> bytes() const { return {data_, size_}; }
-  ~FileBytes() {
-    if (mapped_)
-      ::munmap(data_, size_);
-    else
-      std::free(data_);
-  }
-  FileBytes() = default;
-  FileBytes(FileBytes&& o) noexcept
-      : data_(std::exchange(o.data_, nullptr)), size_(o.size_), mapped_(o.mapped_) {}
-  FileBytes& operator=(FileBytes&&) = delete;
-
-  static Result<FileBytes> read(const fs::path& path);
-
- private:
-  uint8_t* data_ = nullptr;
-  size_t size_ = 0;
-  bool mapped_ = false;
-};
-
-Result<FileBytes> FileBytes::read(const fs::path& path) {
-#ifdef __linux__
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(os_error_text(errno));
-  auto bail = [&](int e) -> Result<FileBytes> {
-    ::close(fd);
-    return fail(os_error_text(e));
-  };
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return bail(errno);
-  if (!S_ISREG(st.st_mode)) return bail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-  size_t size = static_cast<size_t>(st.st_size);
-  FileBytes out;
-  if (size >= (size_t{1} << 20)) {
-    void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (p != MAP_FAILED) {
-      bool readable = true;
-#ifdef MADV_POPULATE_READ
-      // Every page is read now, so that a read error is reported here (the file is then read
-      // the ordinary way, which reports it) instead of stopping the parser.
-      readable = ::madvise(p, size, MADV_POPULATE_READ) == 0 || errno == EINVAL;
-#endif
-      if (readable) {
-        ::close(fd);
-        out.data_ = static_cast<uint8_t*>(p);
-        out.size_ = size;
-        out.mapped_ = true;
-        return out;
-      }
-      ::munmap(p, size);
-    }
-  }
-  out.data_ = static_cast<uint8_t*>(std::malloc(size + 1));
-  if (!out.data_) return bail(ENOMEM);
-  // One byte more than the size: a file that grew meanwhile is read by the general reader.
-  size_t got = 0;
-  while (got <= size) {
-    ssize_t n = ::read(fd, out.data_ + got, size + 1 - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return bail(errno);
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
-  }
-  ::close(fd);
-  if (got <= size) {
-    out.size_ = got;
-    return out;
-  }
-#endif
-  auto bytes = read_file(path);
-  if (!bytes) return fail(bytes.error());
-  FileBytes copy;
-  copy.data_ = static_cast<uint8_t*>(std::malloc(bytes->size() + 1));
-  if (!copy.data_) return fail(os_error_text(ENOMEM));
-  std::memcpy(copy.data_, bytes->data(), bytes->size());
-  copy.size_ = bytes->size();
-  return copy;
 }
 
 }  // namespace

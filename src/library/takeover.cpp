@@ -5,6 +5,7 @@
 
 #include "core/fileio.h"
 #include "core/text.h"
+#include "core/utf8path.h"
 #include "library/attachments.h"
 #include "library/emulators.h"
 #include "library/opsupport.h"
@@ -132,8 +133,8 @@ Result<uint64_t> import_legacy_folder(size_t rom_count, size_t emulator_count,
   fs::path old_dir;
   if (is_existing_regular_file(chosen / "db.json"))
     old_dir = chosen;
-  else if (is_existing_regular_file(chosen / DATA_FOLDER_NAME / "db.json"))
-    old_dir = chosen / DATA_FOLDER_NAME;
+  else if (is_existing_regular_file(chosen / path_from_utf8(DATA_FOLDER_NAME) / "db.json"))
+    old_dir = chosen / path_from_utf8(DATA_FOLDER_NAME);
   else
     return fail(
         tr("In diesem Ordner liegt keine Orvel- oder Quillmend-Datenbank "
@@ -166,7 +167,7 @@ Result<uint64_t> import_legacy_folder(size_t rom_count, size_t emulator_count,
   fs::path absolute_base = fs::absolute(base, ec);
   if (!ec) base = absolute_base;
   for (Emulator& e : db.emulators) {
-    fs::path p{e.path};
+    fs::path p = path_from_utf8(e.path);
     if (!p.is_absolute()) e.path = ops::path_text(base / p);
   }
   migrate_database(db);

@@ -1,8 +1,6 @@
 #include "library/zip_writer.h"
 
-#include <fcntl.h>
 #include <libdeflate.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -132,7 +130,7 @@ struct Pending {
 
 struct ZipStreamWriter::Impl {
   ZipWriterOptions options;
-  int fd = -1;
+  File file;
   uint64_t offset = 0;
   std::function<void()> waiting_hook;
   std::vector<Record> records;
@@ -165,7 +163,6 @@ struct ZipStreamWriter::Impl {
     }
     work.notify_all();
     for (std::thread& t : threads) t.join();
-    if (fd >= 0) ::close(fd);
   }
 
   void run_thread() {
@@ -190,24 +187,13 @@ struct ZipStreamWriter::Impl {
   }
 
   Result<void> write_all(const std::vector<uint8_t>& bytes) {
-    for (size_t done = 0; done < bytes.size();) {
-      ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return fail(os_error_text(errno));
-      done += size_t(n);
-    }
+    if (auto w = file.write(bytes); !w) return w;
     offset += bytes.size();
     return {};
   }
 
   Result<void> write_at(uint64_t at, const std::vector<uint8_t>& bytes) {
-    for (size_t done = 0; done < bytes.size();) {
-      ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, off_t(at + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return fail(os_error_text(errno));
-      done += size_t(n);
-    }
-    return {};
+    return file.write_at(at, bytes);
   }
 
   uint16_t flags_of(const std::string& name) const { return ascii_only(name) ? 0 : UTF8_NAME; }
@@ -257,7 +243,7 @@ struct ZipStreamWriter::Impl {
     Job& job = *p.job;
     if (job.failed) return fail(tr("Komprimieren fehlgeschlagen", "Compressing failed"));
     if (auto w = write_all(job.out); !w) return w;
-    crc = size == 0 ? job.crc : uint32_t(crc32_combine(crc, job.crc, z_off_t(job.in.size())));
+    crc = size == 0 ? job.crc : crc32_combine(crc, job.crc, job.in.size());
     size += job.in.size();
     compressed += job.out.size();
     data_written += job.in.size();
@@ -401,8 +387,9 @@ Result<std::unique_ptr<ZipStreamWriter>> ZipStreamWriter::create(const std::file
                                                                  const ZipWriterOptions& options) {
   auto impl = std::make_unique<Impl>();
   impl->options = options;
-  impl->fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (impl->fd < 0) return fail(os_error_text(errno));
+  auto created = File::create(file);
+  if (!created) return fail(created.error());
+  impl->file = std::move(*created);
   unsigned n = options.threads;
   if (n == 0) n = std::clamp(std::thread::hardware_concurrency(), 1u, 32u);
   impl->max_in_flight = 2 * size_t(n) + 2;
@@ -458,11 +445,8 @@ Result<void> ZipStreamWriter::finish() {
   Impl& m = *impl_;
   if (auto w = m.drain(0); !w) return w;
   if (auto w = m.write_central_directory(); !w) return w;
-  if (::fsync(m.fd) != 0) return fail(os_error_text(errno));
-  int fd = m.fd;
-  m.fd = -1;
-  if (::close(fd) != 0) return fail(os_error_text(errno));
-  return {};
+  if (auto f = m.file.flush(); !f) return f;
+  return m.file.close();
 }
 
 uint64_t ZipStreamWriter::data_written() const { return impl_->data_written; }

@@ -1,6 +1,6 @@
 // What the program asks of the desktop it runs on: where its program file lies, which
 // language the user interface speaks, and whether the desktop prefers a dark look. The Linux
-// implementation lives in linux/.
+// implementations live in linux/ and windows/.
 #pragma once
 
 #include <atomic>
@@ -32,8 +32,9 @@ inline bool ui_language_is_german() { return ui_language_is_german(process_envir
 
 enum class SystemTheme : uint8_t { Dark, Light };
 
-// The desktop's preferred look: the desktop portal's colour scheme, else GNOME's colour
-// scheme setting; nothing when neither says (or the tools to ask are missing).
+// The desktop's preferred look: on Linux the desktop portal's colour scheme, else GNOME's
+// colour scheme setting; on Windows the apps' light-theme setting of the user. Nothing when
+// the desktop does not say (or the tools to ask are missing).
 std::optional<SystemTheme> system_theme();
 
 // The answers of those two sources, as their command-line tools print them.
@@ -49,9 +50,15 @@ std::optional<SystemTheme> parse_gnome_color_scheme(std::string_view output);
 std::optional<std::string> capture_output(const std::vector<std::string>& argv,
                                           std::chrono::milliseconds timeout);
 
-// Asks for the system theme in the background every `interval` and keeps the latest answer,
-// so that the GUI thread never waits for the desktop. `on_change` runs on the watcher's
-// thread when the answer changes.
+// Sets the window's icons (title bar and task switching) from the program file's own icon group,
+// at the sizes the window's DPI asks for; call again when its content scale changes.
+// `native_window` is the system's handle of the window. False where the program file holds
+// no icon (Linux): the caller then gives the window an icon itself.
+bool set_window_icon_from_program(void* native_window);
+
+// Asks for the system theme in the background every `interval` (on Windows also at once when
+// the setting changes) and keeps the latest answer, so that the GUI thread never waits for the
+// desktop. `on_change` runs on the watcher's thread when the answer changes.
 class SystemThemeWatcher {
  public:
   explicit SystemThemeWatcher(std::function<void()> on_change = {},
@@ -72,6 +79,7 @@ class SystemThemeWatcher {
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stop_ = false;
+  void* stop_event_ = nullptr;  // Windows: wakes the watcher from its wait on the setting
   std::thread thread_;
 };
 

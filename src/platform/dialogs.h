@@ -56,10 +56,12 @@ Platform& system_platform();
 
 // What the window shell lends the desktop implementation, so that this layer stays free of the
 // GUI toolkit: work to run repeatedly while a dialog is open (answering the window system,
-// without drawing), and the clipboard writer. Either may be empty. GUI thread only.
+// without drawing), the clipboard writer, and the system's handle of the program's window,
+// which owns the Windows dialogs. Any may be empty. GUI thread only.
 struct DesktopHooks {
   std::function<void()> pump_events;
   std::function<void(const std::string&)> set_clipboard;
+  void* owner_window = nullptr;
 };
 void set_desktop_hooks(DesktopHooks hooks);
 

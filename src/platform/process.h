@@ -1,8 +1,8 @@
 // Starting programs with an argument vector in a chosen working folder, and waiting for them.
-// One interface; the Linux implementation lives in linux/, the Windows one will sit behind
-// _WIN32.
+// One interface; the implementations live in linux/ and windows/.
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -16,7 +16,8 @@ namespace orvel {
 class ChildProcess {
  public:
   ChildProcess() = default;
-  explicit ChildProcess(long native) : native_(native) {}
+  // A process id on Linux, a process handle on Windows: pointer-sized.
+  explicit ChildProcess(std::intptr_t native) : native_(native) {}
   ChildProcess(ChildProcess&& o) noexcept : native_(o.native_) { o.native_ = -1; }
   ChildProcess& operator=(ChildProcess&& o) noexcept;
   ChildProcess(const ChildProcess&) = delete;
@@ -24,7 +25,7 @@ class ChildProcess {
   ~ChildProcess();
 
   bool valid() const { return native_ >= 0; }
-  long id() const { return native_; }
+  std::intptr_t id() const { return native_; }
 
   // Blocks until the process ends and releases it; its exit code, or none when the wait
   // failed or it ended by a signal.
@@ -33,7 +34,7 @@ class ChildProcess {
   void detach();
 
  private:
-  long native_ = -1;
+  std::intptr_t native_ = -1;
 };
 
 // Starts `program` with `args` (argv[1..]; argv[0] is the program path), in `working_dir`
@@ -45,7 +46,7 @@ std::expected<ChildProcess, std::string> start_process(
 
 // Starts `program` like start_process (no working folder), with standard input from /dev/null,
 // standard error dropped, and standard output going into a pipe. The caller owns the pipe's
-// reading end (close-on-exec) and closes it.
+// reading end (close-on-exec; on Windows a C runtime descriptor, not inherited) and closes it.
 struct ProcessWithOutput {
   ChildProcess process;
   int output_fd = -1;
@@ -54,7 +55,8 @@ std::expected<ProcessWithOutput, std::string> start_process_reading_output(
     const std::filesystem::path& program, const std::vector<std::string>& args);
 
 // The program `name` in the folders of PATH, as the shell would find it; a name holding a '/'
-// is taken as it is when it names an executable file. None when there is no such program.
+// (or on Windows a '\\') is taken as it is when it names an executable file. On Windows a name
+// without an extension is tried with those of PATHEXT. None when there is no such program.
 std::optional<std::filesystem::path> find_program(const std::string& name);
 
 }  // namespace orvel

@@ -1,6 +1,7 @@
 #include "ui/texture.h"
 
 #include <GL/gl.h>
+#include <GL/glext.h>  // beyond OpenGL 1.1 on Windows
 
 #include <mutex>
 #include <vector>

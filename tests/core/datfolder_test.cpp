@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -8,6 +7,8 @@
 #include "core/dat.h"
 #include "core/fileio.h"
 #include "core/text.h"
+#include "core/utf8path.h"
+#include "helpers/system_calls.h"
 
 namespace fs = std::filesystem;
 
@@ -23,7 +24,7 @@ class DatFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = fs::temp_directory_path() /
-            ("orvel_datfolder_" + std::to_string(::getpid()) + "_" +
+            ("orvel_datfolder_" + std::to_string(test::process_id()) + "_" +
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
     dats_ = root_ / "dats";
@@ -43,7 +44,7 @@ class DatFolderTest : public ::testing::Test {
   }
   std::vector<std::string> listing() {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dats_)) names.push_back(e.path().filename());
+    for (const auto& e : fs::directory_iterator(dats_)) names.push_back(utf8_file_name(e.path()));
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -75,7 +76,7 @@ TEST_F(DatFolderTest, LoadsDatAndXmlFirstListedWins) {
   // The file the folder listing delivers first gives the name.
   std::string first;
   for (const auto& e : fs::directory_iterator(dats_)) {
-    std::string n = e.path().filename();
+    std::string n = utf8_file_name(e.path());
     if (n == "a.dat" || n == "b.XML") {
       first = n;
       break;

@@ -1,9 +1,13 @@
+#include "core/fileio.h"
+
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <filesystem>
 
 #include "core/checksum.h"
-#include "core/fileio.h"
+#include "helpers/system_calls.h"
+#include "helpers/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -17,8 +21,26 @@ TEST(Checksum, KnownValues) {
   EXPECT_EQ(adler32(b), 0x091E01DEu);
 }
 
+// Combining matches the CRC of the joined bytes at every split, and agrees with zlib's for
+// lengths past 4 GiB where zlib takes them.
+TEST(Checksum, CombineAnyLength) {
+  std::vector<uint8_t> bytes(3000);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 7 + i / 13);
+  const std::span<const uint8_t> all(bytes);
+  for (size_t split : {size_t(0), size_t(1), size_t(7), size_t(1500), size_t(2999), size_t(3000)})
+    EXPECT_EQ(crc32_combine(crc32(all.first(split)), crc32(all.subspan(split)), all.size() - split),
+              crc32(all))
+        << split;
+  if constexpr (sizeof(z_off_t) == 8) {
+    for (uint64_t len : {uint64_t(5) << 30, (uint64_t(1) << 32) + 3, uint64_t(1) << 40})
+      EXPECT_EQ(crc32_combine(0x12345678u, 0x9ABCDEF0u, len),
+                ::crc32_combine(0x12345678u, 0x9ABCDEF0u, z_off_t(len)))
+          << len;
+  }
+}
+
 TEST(FileIo, ReplacingWriteKeepsOldFileOnFailure) {
-  fs::path dir = fs::temp_directory_path() / ("orvel_fileio_" + std::to_string(::getpid()));
+  fs::path dir = fs::temp_directory_path() / ("orvel_fileio_" + std::to_string(test::process_id()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   fs::path target = dir / "db.json";
@@ -39,7 +61,8 @@ TEST(FileIo, ReplacingWriteKeepsOldFileOnFailure) {
 // around the buffer and the huge-page threshold reads back byte for byte, and a file whose
 // size the system reports as 0 is still read to its end.
 TEST(FileIo, ReadFileReturnsEveryByte) {
-  fs::path dir = fs::temp_directory_path() / ("orvel_fileio_read_" + std::to_string(::getpid()));
+  fs::path dir =
+      fs::temp_directory_path() / ("orvel_fileio_read_" + std::to_string(test::process_id()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   for (size_t size :
@@ -56,6 +79,102 @@ TEST(FileIo, ReadFileReturnsEveryByte) {
   ASSERT_TRUE(status.has_value());
   EXPECT_GT(status->size(), 0u);
   fs::remove_all(dir);
+}
+
+std::string text_of(const fs::path& p) {
+  auto b = read_file(p);
+  return b ? std::string(b->begin(), b->end()) : std::string("<missing>");
+}
+
+// Writes at offsets leave where the next plain write goes alone (Windows moves its file
+// pointer on a positioned write), and offsets past 4 GiB reach their place (a sparse file).
+TEST(FileIo, WritesAtTheEndAndAtOffsetsOfAnySize) {
+  test::TempDir dir("fileio_offsets");
+  const fs::path p = dir / "f";
+  {
+    auto f = File::create(p);
+    ASSERT_TRUE(f) << f.error();
+    auto span_of = [](std::string_view s) {
+      return std::span(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+    };
+    ASSERT_TRUE(f->write(span_of("AAAA")));
+    ASSERT_TRUE(f->write_at(1, span_of("B")));
+    ASSERT_TRUE(f->write(span_of("CC")));
+    ASSERT_TRUE(f->flush());
+    ASSERT_TRUE(f->close());
+    EXPECT_FALSE(f->is_open());
+  }
+  EXPECT_EQ(text_of(p), "ABAACC");
+
+  const uint64_t beyond_4g = (uint64_t(5) << 30) + 7;
+  {
+    auto f = File::create(dir / "sparse");
+    ASSERT_TRUE(f);
+    const uint8_t z = 'Z';
+    ASSERT_TRUE(f->write_at(beyond_4g, std::span(&z, 1)));
+    ASSERT_TRUE(f->close());
+  }
+  auto st = file_status(dir / "sparse");
+  ASSERT_TRUE(st) << st.error();
+  EXPECT_EQ(st->size, beyond_4g + 1);
+  auto f = File::open_read(dir / "sparse");
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->size(), beyond_4g + 1);
+}
+
+TEST(FileIo, RenameRemoveStatusAndSameFile) {
+  test::TempDir dir("fileio_names");
+  test::write_text(dir / "new", "new");
+  test::write_text(dir / "old", "old");
+  ASSERT_TRUE(rename_replacing(dir / "new", dir / "old"));
+  EXPECT_EQ(text_of(dir / "old"), "new");
+  EXPECT_FALSE(fs::exists(dir / "new"));
+  EXPECT_FALSE(rename_replacing(dir / "new", dir / "old"));  // nothing to rename
+
+  // Kinds and sizes; a missing path is the system's error.
+  auto file = file_status(dir / "old");
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->kind, FileStatus::Kind::Regular);
+  EXPECT_EQ(file->size, 3u);
+  fs::create_directories(dir / "folder");
+  auto folder = file_status(dir / "folder");
+  ASSERT_TRUE(folder);
+  EXPECT_EQ(folder->kind, FileStatus::Kind::Folder);
+  EXPECT_FALSE(file_status(dir / "missing"));
+
+  // One file under two names or spellings is one file; two files with equal bytes are not.
+  fs::create_hard_link(dir / "old", dir / "second name");
+  test::write_text(dir / "copy", "new");
+  EXPECT_TRUE(same_file(dir / "old", dir / "second name"));
+  EXPECT_TRUE(same_file(dir / "old", dir / "folder" / ".." / "old"));
+  EXPECT_FALSE(same_file(dir / "old", dir / "copy"));
+  EXPECT_FALSE(same_file(dir / "missing", dir / "missing"));
+
+  // Files go; folders stay.
+  EXPECT_FALSE(remove_file(dir / "folder"));
+  EXPECT_TRUE(fs::is_directory(dir / "folder"));
+  EXPECT_TRUE(remove_file(dir / "copy"));
+  EXPECT_FALSE(fs::exists(dir / "copy"));
+  EXPECT_FALSE(remove_file(dir / "copy"));
+}
+
+TEST(FileIo, OpeningRefusesFoldersAndLinksWhereAsked) {
+  test::TempDir dir("fileio_open");
+  fs::create_directories(dir / "folder");
+  auto opened = File::open_read(dir / "folder");
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.error(), os_error_text(EISDIR));
+  EXPECT_FALSE(File::open_read(dir / "missing"));
+
+  test::write_text(dir / "target", "keep");
+  std::error_code ec;
+  fs::create_symlink(dir / "target", dir / "link", ec);
+  if (!ec) {  // where links can be made at all
+    EXPECT_FALSE(File::create(dir / "link", true));
+    EXPECT_EQ(text_of(dir / "target"), "keep");
+    EXPECT_TRUE(File::create(dir / "link"));  // followed when not asked otherwise
+    EXPECT_EQ(text_of(dir / "target"), "");
+  }
 }
 
 }  // namespace orvel

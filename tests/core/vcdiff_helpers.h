@@ -2,18 +2,12 @@
 // whose patches and decoded files serve as the reference.
 #pragma once
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "../helpers/programs.h"
 #include "patch_helpers.h"  // beside this file, so that a benchmark can include both
-
-extern char** environ;
 
 namespace orvel::test {
 
@@ -80,25 +74,6 @@ inline Bytes vcdiff(std::initializer_list<Window> windows,
                     Bytes header = {0xD6, 0xC3, 0xC4, 0x00, 0x00}) {
   for (const Window& w : windows) append(header, w.bytes());
   return header;
-}
-
-// Runs a program with an argument vector, output discarded; its exit status, or -1.
-inline int run_program(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid;
-  int e = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (e != 0) return -1;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace orvel::test

@@ -8,6 +8,7 @@
 #include "core/patch.h"
 #include "core/text.h"
 #include "core/vcdiff_helpers.h"
+#include "helpers/system_calls.h"
 
 namespace fs = std::filesystem;
 
@@ -20,7 +21,7 @@ class XdeltaOracle : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
-           ("orvel_xdelta_" + std::to_string(::getpid()) + "_" +
+           ("orvel_xdelta_" + std::to_string(test::process_id()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);

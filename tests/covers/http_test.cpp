@@ -1,25 +1,19 @@
 #include "covers/http.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 
-#include <memory>
-
 #include <atomic>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <thread>
 
 #include "core/text.h"
 #include "helpers/http_server.h"
+#include "helpers/programs.h"
+#include "helpers/system_calls.h"
 #include "helpers/temp_dir.h"
-
-extern char** environ;
 
 namespace orvel {
 namespace {
@@ -40,16 +34,16 @@ class EnvGuard {
       saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
     }
     if (value)
-      ::setenv(name, value, 1);
+      test::set_env(name, value);
     else
-      ::unsetenv(name);
+      test::unset_env(name);
   }
   ~EnvGuard() {
     for (auto& [name, value] : saved_)
       if (value)
-        ::setenv(name.c_str(), value->c_str(), 1);
+        test::set_env(name.c_str(), *value);
       else
-        ::unsetenv(name.c_str());
+        test::unset_env(name.c_str());
   }
 
  private:
@@ -313,60 +307,45 @@ TEST(HttpAgent, CancellingEndsAWaitingRequestAtOnce) {
   allow_http_requests();
 }
 
-// Runs a program with arguments; its exit status.
-int run_program(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // A TLS server on loopback with a certificate made for this test alone.
 class TlsServer {
  public:
   explicit TlsServer(const test::TempDir& dir) {
     cert_ = (dir / "cert.pem").string();
     const std::string key = (dir / "key.pem").string();
-    ok_ = run_program({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key,
-                       "-out", cert_, "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
-                       "subjectAltName=IP:127.0.0.1"}) == 0;
+    ok_ = test::run_program({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
+                             key, "-out", cert_, "-days", "2", "-subj", "/CN=127.0.0.1",
+                             "-addext", "subjectAltName=IP:127.0.0.1"}) == 0;
     if (!ok_) return;
     port_ = HttpServer::free_port();
-    std::vector<std::string> args = {
-        "openssl", "s_server", "-quiet", "-accept", "127.0.0.1:" + std::to_string(port_),
-        "-cert",   cert_,      "-key",   key,       "-www"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    ok_ = posix_spawnp(&pid_, "openssl", &fa, nullptr, argv.data(), environ) == 0;
-    posix_spawn_file_actions_destroy(&fa);
+    ok_ = false;
+    auto command = test::tool_command(
+        {"openssl", "s_server", "-quiet", "-accept", "127.0.0.1:" + std::to_string(port_),
+         "-cert", cert_, "-key", key, "-www"});
+    if (!command) return;
+    auto child = start_process_reading_output(command->first, command->second);
+    if (!child) return;
+    // Its output is never read: it prints nothing with -quiet, and a full pipe only stalls it.
+    output_ = child->output_fd;
+    server_ = std::move(child->process);
+    ok_ = true;
     // Ready once it takes connections.
     for (int i = 0; ok_ && i < 200; ++i) {
-      int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+      test::Socket fd = ::socket(AF_INET, SOCK_STREAM, 0);
       sockaddr_in a{};
       a.sin_family = AF_INET;
       a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
       a.sin_port = htons(port_);
       const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-      ::close(fd);
+      test::close_socket(fd);
       if (up) return;
       std::this_thread::sleep_for(25ms);
     }
     ok_ = false;
   }
   ~TlsServer() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
+    test::stop_program(server_);
+    if (output_ >= 0) test::close_output(output_);
   }
   bool ok() const { return ok_; }
   const std::string& cert() const { return cert_; }
@@ -374,12 +353,18 @@ class TlsServer {
 
  private:
   bool ok_ = false;
-  pid_t pid_ = -1;
+  ChildProcess server_;
+  int output_ = -1;
   uint16_t port_ = 0;
   std::string cert_;
 };
 
 TEST(HttpAgent, TlsIsVerifiedAgainstTrustedCertificatesOnly) {
+#ifdef _WIN32
+  // Wine's Schannel accepts a certificate that nothing vouches for, where Windows' own refuses
+  // it: what this test is about cannot be seen there.
+  if (test::under_wine()) GTEST_SKIP() << "Wine's Schannel does not refuse untrusted certificates";
+#endif
   EnvGuard env;
   clear_proxies(env);
   test::TempDir dir("tls");

@@ -8,11 +8,19 @@
 //   server.origin();   // "http://127.0.0.1:PORT"
 #pragma once
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+// windows.h defines these two as nothing; our code uses them as names.
+#undef near
+#undef far
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -28,6 +36,37 @@
 
 namespace orvel::test {
 
+// The socket calls of both systems under one set of names.
+#ifdef _WIN32
+using Socket = SOCKET;
+inline constexpr Socket NO_SOCKET = INVALID_SOCKET;
+inline void close_socket(Socket s) { ::closesocket(s); }
+inline int poll_socket(Socket s, int timeout_ms) {
+  WSAPOLLFD p{s, POLLRDNORM, 0};
+  return ::WSAPoll(&p, 1, timeout_ms);
+}
+inline constexpr int SEND_FLAGS = 0;
+inline constexpr int SHUT_SEND = SD_SEND;
+using socket_len = int;
+namespace {
+[[maybe_unused]] const bool winsock_started = [] {
+  WSADATA data;
+  return ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
+}();
+}  // namespace
+#else
+using Socket = int;
+inline constexpr Socket NO_SOCKET = -1;
+inline void close_socket(Socket s) { ::close(s); }
+inline int poll_socket(Socket s, int timeout_ms) {
+  pollfd p{s, POLLIN, 0};
+  return ::poll(&p, 1, timeout_ms);
+}
+inline constexpr int SEND_FLAGS = MSG_NOSIGNAL;
+inline constexpr int SHUT_SEND = SHUT_WR;
+using socket_len = socklen_t;
+#endif
+
 namespace {
 // A proxy named in the machine's environment would carry the requests meant for these loopback
 // servers off the machine. Every test program that serves HTTP drops those variables as it
@@ -35,7 +74,11 @@ namespace {
 [[maybe_unused]] const bool proxy_environment_cleared = [] {
   for (const char* name :
        {"ALL_PROXY", "all_proxy", "HTTPS_PROXY", "https_proxy", "HTTP_PROXY", "http_proxy"})
+#ifdef _WIN32
+    ::_putenv_s(name, "");
+#else
     ::unsetenv(name);
+#endif
   return true;
 }();
 }  // namespace
@@ -84,15 +127,18 @@ class HttpServer {
                       std::chrono::milliseconds lifetime = std::chrono::seconds(60))
       : handler_(std::move(handler)), deadline_(std::chrono::steady_clock::now() + lifetime) {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+#ifndef _WIN32
+    // (On Windows the option would let another program take the port over.)
     int one = 1;
     ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+#endif
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     a.sin_port = 0;
     ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
     ::listen(fd_, 16);
-    socklen_t len = sizeof a;
+    socket_len len = sizeof a;
     ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
     port_ = ntohs(a.sin_port);
     acceptor_ = std::thread([this] { accept_loop(); });
@@ -101,7 +147,7 @@ class HttpServer {
     stop_ = true;
     acceptor_.join();
     for (std::thread& t : workers_) t.join();
-    ::close(fd_);
+    close_socket(fd_);
   }
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
@@ -121,14 +167,14 @@ class HttpServer {
 
   // A free port on 127.0.0.1 for a server of another kind (nothing listens there afterwards).
   static uint16_t free_port() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    Socket fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
+    socket_len len = sizeof a;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
+    close_socket(fd);
     return ntohs(a.sin_port);
   }
 
@@ -139,35 +185,33 @@ class HttpServer {
 
   void accept_loop() {
     while (running()) {
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, 50) <= 0) continue;
-      int c = ::accept(fd_, nullptr, nullptr);
-      if (c < 0) continue;
+      if (poll_socket(fd_, 50) <= 0) continue;
+      Socket c = ::accept(fd_, nullptr, nullptr);
+      if (c == NO_SOCKET) continue;
       if (workers_.size() >= MAX_CONNECTIONS) {
-        ::close(c);
+        close_socket(c);
         continue;
       }
       workers_.emplace_back([this, c] {
         serve(c);
-        ::close(c);
+        close_socket(c);
       });
     }
   }
 
   // Waits for the socket to become readable; false when the server stops first.
-  bool wait_readable(int c) {
+  bool wait_readable(Socket c) {
     while (running()) {
-      pollfd p{c, POLLIN, 0};
-      int r = ::poll(&p, 1, 50);
+      int r = poll_socket(c, 50);
       if (r > 0) return true;
       if (r < 0) return false;
     }
     return false;
   }
 
-  bool send_all(int c, const char* data, size_t n) {
+  bool send_all(Socket c, const char* data, size_t n) {
     while (n > 0 && running()) {
-      ssize_t k = ::send(c, data, n, MSG_NOSIGNAL);
+      const auto k = ::send(c, data, static_cast<int>(std::min<size_t>(n, 1 << 20)), SEND_FLAGS);
       if (k <= 0) return false;
       data += k;
       n -= static_cast<size_t>(k);
@@ -175,12 +219,12 @@ class HttpServer {
     return n == 0;
   }
 
-  void serve(int c) {
+  void serve(Socket c) {
     std::string head;
     char buf[4096];
     while (head.find("\r\n\r\n") == std::string::npos && head.size() < 65536) {
       if (!wait_readable(c)) return;
-      ssize_t k = ::recv(c, buf, sizeof buf, 0);
+      const auto k = ::recv(c, buf, sizeof buf, 0);
       if (k <= 0) return;
       head.append(buf, static_cast<size_t>(k));
     }
@@ -220,13 +264,13 @@ class HttpServer {
       if (!send_all(c, chunk.data(), n)) return;
       left -= n;
     }
-    ::shutdown(c, SHUT_WR);
+    ::shutdown(c, SHUT_SEND);
   }
 
   Handler handler_;
   std::chrono::steady_clock::time_point deadline_;
   std::atomic<bool> stop_{false};
-  int fd_ = -1;
+  Socket fd_ = NO_SOCKET;
   uint16_t port_ = 0;
   std::thread acceptor_;
   std::vector<std::thread> workers_;  // touched by the acceptor only, joined at the end

@@ -1,9 +1,12 @@
 // A private X server for tests that need a display: Xvfb on a display number it picks
-// itself, with DISPLAY pointing at it while the object lives.
+// itself, with DISPLAY pointing at it while the object lives. Under Wine the Windows tests draw
+// on the X display Wine was started on (the test stage gives it one): nothing is started.
 #pragma once
 
+#ifndef _WIN32
 #include <signal.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <optional>
@@ -14,6 +17,17 @@
 namespace orvel {
 
 // A private Xvfb on a display number the server picks itself; DISPLAY points at it meanwhile.
+#ifdef _WIN32
+class VirtualDisplay {
+ public:
+  void stop() {}
+  bool up() const { return true; }
+  const std::string& why() const { return why_; }
+
+ private:
+  std::string why_;
+};
+#else
 class VirtualDisplay {
  public:
   VirtualDisplay() {
@@ -67,5 +81,6 @@ class VirtualDisplay {
   std::string why_;
   std::optional<std::string> old_display_;
 };
+#endif
 
 }  // namespace orvel

@@ -7,6 +7,7 @@
 
 #include "core/fileio.h"
 #include "core/text.h"
+#include "core/utf8path.h"
 #include "helpers/temp_dir.h"
 #include "helpers/zip_builder.h"
 #include "library/paths.h"
@@ -33,7 +34,7 @@ test::ZipBytes bytes_of(const fs::path& p) { return *read_file(p); }
 
 std::string entry_data(const fs::path& archive, const std::string& name) {
   int err = 0;
-  zip_t* za = zip_open(archive.c_str(), ZIP_RDONLY, &err);
+  zip_t* za = zip_open(path_bytes(archive).c_str(), ZIP_RDONLY, &err);
   EXPECT_NE(za, nullptr);
   if (!za) return {};
   std::string out;

@@ -3,8 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdint>
@@ -16,6 +14,8 @@
 
 #include "core/fileio.h"
 #include "core/text.h"
+#include "core/utf8path.h"
+#include "helpers/system_calls.h"
 #include "library/paths.h"
 #include "library/records.h"
 #include "library/store.h"
@@ -50,7 +50,8 @@ class LibraryTest : public ::testing::Test {
   void SetUp() override {
     static std::atomic<int> counter{0};
     root_ = fs::temp_directory_path() /
-            ("orvel_libops_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+            path_from_utf8("orvel_libops_" + std::to_string(test::process_id()) + "_" +
+                           std::to_string(counter++));
     fs::remove_all(root_);
     paths_ = make_data_paths(root_ / "RomDatenbank");
     for (const fs::path& d :
@@ -138,7 +139,7 @@ class LibraryTest : public ::testing::Test {
     out.push_back({"dangling link", dangling, "No such file or directory"});
     out.push_back({"missing", src_ / ("missing." + e), "No such file or directory"});
     fs::path fifo = src_ / ("fifo." + e);
-    if (::mkfifo(fifo.c_str(), 0644) == 0) out.push_back({"fifo", fifo, "Invalid argument"});
+    if (test::make_fifo(fifo)) out.push_back({"fifo", fifo, "Invalid argument"});
     return out;
   }
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "library/roms.h"
+
 namespace orvel {
 namespace {
 
@@ -76,6 +80,58 @@ TEST(JoinPath, OnlyPlainFileNamesBecomePaths) {
     EXPECT_FALSE(is_plain_file_name(n)) << n;
   }
   EXPECT_FALSE(join_path("/d/saves", std::string_view("a\0b", 3)));
+}
+
+// A data folder moves between Linux and Windows through backups, so a stored name is used only
+// when both systems hold it as it is; a name one of them cannot hold names no file on either,
+// rather than something else on one of them (a drive, a share, a device, a stream, a name
+// Windows would cut short).
+TEST(JoinPath, NamesEitherSystemCannotHoldAreRefusedOnBoth) {
+  std::string emoji_128;
+  for (int i = 0; i < 128; ++i) emoji_128 += "\xF0\x9F\x8E\xAE";  // 256 UTF-16 units
+  const std::string refused[] = {
+      "C:\\",      "C:",       "C:x",        "c:db.json",    "\\\\server\\share",
+      "CON",       "con",      "NUL.txt",    "nul .txt",     "Aux.sfc",
+      "COM1",      "lpt9.log", "CONIN$",     "COM\xC2\xB9",  "x.",
+      "x ",        "x.sfc.",   "a.sfc:evil", "a.sfc::$DATA", "a?b",
+      "a*b",       "a<b",      "a>b",        "a|b",          "a\"b",
+      "tab\there", "\x7F",     "a\xFF.sfc",  "\xC3",         std::string(256, 'a'),
+      emoji_128,
+  };
+  for (const std::string& n : refused) {
+    EXPECT_FALSE(is_plain_file_name(n)) << n;
+    EXPECT_FALSE(join_path("/d/roms", n)) << n;
+  }
+  const std::string accepted[] = {
+      "1__Pok\xC3\xA9mon.gb",
+      "2__\xE6\x97\xA5\xE6\x9C\xAC.nds",
+      "3__\xF0\x9F\x8E\xAE.z64",
+      "com10",
+      "console",
+      "nul_.txt",
+      "conx.sfc",
+      std::string(255, 'a'),
+      ".x",
+  };
+  for (const std::string& n : accepted) EXPECT_TRUE(is_plain_file_name(n)) << n;
+}
+
+// Such a name is reported missing even where a file of that name exists on Linux.
+TEST(JoinPath, AStoredNameWindowsCannotHoldIsMissingOnLinuxToo) {
+  const auto dir = std::filesystem::temp_directory_path() / "orvel_paths_portable";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  Rom rom;
+  for (const char* name : {"1__x.sfc:evil", "CON", "1__x.sfc."}) {
+    std::ofstream(dir / name) << "x";
+    if (!std::filesystem::exists(dir / name)) continue;  // a system that cannot hold it
+    rom.file = name;
+    EXPECT_FALSE(rom_file_present(dir, rom)) << name;
+  }
+  rom.file = "1__x.sfc";
+  std::ofstream(dir / rom.file) << "x";
+  EXPECT_TRUE(rom_file_present(dir, rom));
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

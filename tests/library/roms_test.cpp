@@ -1,7 +1,6 @@
 #include "library/roms.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "core/checksum.h"
 #include "library/libops_fixture.h"
@@ -111,7 +110,7 @@ TEST_F(RomEntries, FolderWalkDepthFailuresAndOneSave) {
   put("tree/top.gba", pattern(64));
   put("tree/readme.txt", "x");
   fs::create_symlink(src_ / "gone.sfc", src_ / "tree" / "dangling.sfc");
-  ::mkfifo((src_ / "tree" / "pipe.nes").c_str(), 0644);
+  test::make_fifo(src_ / "tree" / "pipe.nes");
   put("tree/empty.gb", std::string_view());
   fs::create_symlink(src_ / "tree" / "d1", src_ / "tree" / "linked-folder");
 

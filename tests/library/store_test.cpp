@@ -1,13 +1,13 @@
 #include "library/store.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <fstream>
 #include <sstream>
 
 #include "core/text.h"
+#include "helpers/temp_dir.h"
 #include "library/dbjson.h"
 
 namespace orvel {
@@ -18,9 +18,8 @@ namespace fs = std::filesystem;
 class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "orvel-store-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    root_ = tmpl;
+    temp_.emplace("store");
+    root_ = temp_->path();
     paths_ = make_data_paths(root_ / "RomDatenbank");
     fs::create_directories(paths_.data_dir);
     saved_lang_ = lang_english;
@@ -28,7 +27,7 @@ class StoreTest : public ::testing::Test {
   }
   void TearDown() override {
     lang_english = saved_lang_;
-    fs::remove_all(root_);
+    temp_.reset();
   }
   void put(const fs::path& p, std::string_view text) { std::ofstream(p, std::ios::binary) << text; }
   std::string get(const fs::path& p) {
@@ -63,6 +62,7 @@ class StoreTest : public ::testing::Test {
     return blocks;
   }
 
+  std::optional<orvel::test::TempDir> temp_;
   fs::path root_;
   DataPaths paths_;
   bool saved_lang_ = false;

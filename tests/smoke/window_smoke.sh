@@ -28,28 +28,12 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+source "$(dirname "$0")/xvfb.sh"
 
-# Waits up to 15 s for the program's window: `window` is its id afterwards, empty when it never
-# came up or the program ended first.
-wait_for_window() {
-  window=""
-  for _ in $(seq 150); do
-    window=$(xdotool search --onlyvisible --name '^Orvel$' 2>/dev/null | head -n1 || true)
-    [ -n "$window" ] && break
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-}
 
-# A display of our own: Xvfb picks a free number and writes it to the pipe. It keeps its root
-# properties between clients (-noreset), so a display scale set below stays for the program.
-exec 3> >(cat > "$work/display")
-Xvfb -displayfd 3 -screen 0 2400x1600x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=":$(cat "$work/display")"
+# A display of our own. It keeps its root properties between clients (-noreset), so a display
+# scale set below stays for the program.
+start_xvfb "$work" 2400x1600x24 -noreset
 unset DBUS_SESSION_BUS_ADDRESS  # no desktop to ask for a theme: the options decide
 
 status=0

@@ -5,6 +5,7 @@
 #include "app/handlers/handlers.h"
 #include "core/text.h"
 #include "core/unicode.h"
+#include "core/utf8path.h"
 #include "library/opsupport.h"
 #include "library/roms.h"
 #include "library/store.h"
@@ -179,7 +180,7 @@ std::string remove_at(std::vector<std::string>& list, size_t index) {
   return out;
 }
 
-std::string opener_target(const std::filesystem::path& path) { return path.native(); }
+std::string opener_target(const std::filesystem::path& path) { return path_bytes(path); }
 
 void reveal_in_folder(DispatchContext& ctx, const std::filesystem::path& data_dir,
                       const std::filesystem::path& written) {

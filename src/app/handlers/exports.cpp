@@ -12,6 +12,7 @@
 #include "core/fileio.h"
 #include "core/text.h"
 #include "core/unicode.h"
+#include "core/utf8path.h"
 #include "library/apply.h"
 #include "library/attachments.h"
 #include "library/paths.h"
@@ -24,7 +25,7 @@ namespace {
 
 // The file a ROM entry reads from: its linked file, or its copy in "roms".
 std::optional<fs::path> rom_source(const App& app, const Rom& rom) {
-  if (rom.link) return fs::path(*rom.link);
+  if (rom.link) return path_from_utf8(*rom.link);
   return join_path(app.paths.roms_dir, rom.file);
 }
 

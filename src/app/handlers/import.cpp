@@ -14,6 +14,7 @@
 #include "core/rominfo.h"
 #include "core/text.h"
 #include "core/unicode.h"
+#include "core/utf8path.h"
 #include "library/attachments.h"
 #include "library/hacks.h"
 #include "library/opsupport.h"
@@ -45,7 +46,7 @@ std::string shown_name(const fs::path& path) { return ops::file_name_text(path).
 // A DAT by name: an extension of exactly "dat" in any case, after a '.' that does not open
 // the name.
 bool has_dat_extension(const fs::path& path) {
-  const std::string name = path.filename().native();
+  const std::string name = utf8_file_name(path);
   const size_t dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0) return false;
   return name.size() - dot - 1 == 3 && equals_ignore_ascii_case(name.substr(dot + 1), "dat");
@@ -67,7 +68,7 @@ void import_rom(App& app, const fs::path& path, Batch& batch, const Progress& pr
   if (!read) return batch.fail(ops::text_not_readable(read.error()));
   std::vector<uint8_t> bytes = std::move(*read);
 
-  const System system = detect_system(path.native(), bytes, app.system);
+  const System system = detect_system(path_bytes(path), bytes, app.system);
   ops::normalise_image(system, bytes);
   const RomInfo info = rom_info(system, bytes);
   const std::string crc = crc_hex(info.crc32);
@@ -147,7 +148,7 @@ void import_other(App& app, const fs::path& path, std::optional<uint64_t> target
 
 ImportKind import_kind(const fs::path& path) {
   if (has_dat_extension(path)) return ImportKind::Dat;
-  const std::string ext = lower_extension(path.native());
+  const std::string ext = lower_extension(path_bytes(path));
   if (is_rom_extension(ext)) return ImportKind::Rom;
   if (patch_format_from_extension(ext)) return ImportKind::Patch;
   if (ext == "png" || ext == "jpg" || ext == "jpeg" || ext == "bmp") return ImportKind::Image;

@@ -8,6 +8,7 @@
 #include "core/names.h"
 #include "core/text.h"
 #include "core/unicode.h"
+#include "core/utf8path.h"
 #include "library/apply.h"
 #include "library/emulators.h"
 #include "library/launch.h"
@@ -43,7 +44,7 @@ void start_in_emulator(App& app, uint64_t emulator_id, uint64_t rom_id, bool wit
   if (!with_hacks) {
     std::optional<fs::path> file;
     if (rom.link)
-      file = fs::path(*rom.link);
+      file = path_from_utf8(*rom.link);
     else
       file = join_path(app.paths.roms_dir, rom.file);
     if (!file || !is_existing_regular_file(*file)) {
@@ -77,8 +78,9 @@ void start_in_emulator(App& app, uint64_t emulator_id, uint64_t rom_id, bool wit
     return;
   }
   uint64_t n = test_counter.fetch_add(1);
-  std::string own_name = fs::path(rom.link ? *rom.link : rom.file).filename().string();
-  fs::path copy = app.paths.tmp_dir / test_copy_name(rom.name, n, test_copy_extension(own_name));
+  std::string own_name = utf8_file_name(path_from_utf8(rom.link ? *rom.link : rom.file));
+  fs::path copy =
+      app.paths.tmp_dir / path_from_utf8(test_copy_name(rom.name, n, test_copy_extension(own_name)));
   if (auto w = write_file_replacing(copy, out->data); !w) {
     set_status(app,
                fmt(tr("Test-ROM anlegen fehlgeschlagen: {}", "Creating the test ROM failed: {}"),

@@ -17,6 +17,7 @@
 
 #include "app/exit.h"
 #include "app/shell/frame.h"
+#include "app/shell/native_window.h"
 #include "app/shell/progress_frame.h"
 #include "app/views/scene_gl.h"
 #include "covers/workers.h"
@@ -223,7 +224,10 @@ Result<void> run_window(const WindowOptions& options, std::vector<std::string> a
   std::unique_ptr<DropHover> hover = watch_drop_hover(window);
   loop.hover = hover.get();
 
-  if (options.icon) {
+  // The program file's own icon where it has one (Windows), at the window's DPI sizes; it is
+  // set again when the window's content scale changes.
+  void* native = native_window(window);
+  if (!set_window_icon_from_program(native) && options.icon) {
     std::vector<Image> sizes = window_icon_sizes(*options.icon);
     std::vector<GLFWimage> images;
     for (Image& img : sizes)
@@ -261,7 +265,8 @@ Result<void> run_window(const WindowOptions& options, std::vector<std::string> a
   // While a file dialog is open the window answers the window system without drawing.
   set_desktop_hooks(
       {[] { glfwPollEvents(); },
-       [window](const std::string& text) { glfwSetClipboardString(window, text.c_str()); }});
+       [window](const std::string& text) { glfwSetClipboardString(window, text.c_str()); },
+       native});
 
   auto [content, fb] = display_scale(window);
   set_display_scale(content, fb);
@@ -318,6 +323,7 @@ Result<void> run_window(const WindowOptions& options, std::vector<std::string> a
           apply_theme();
           apply_size_limits(window, options);
           rebuild_fonts();
+          set_window_icon_from_program(native);
         }
       }
       if (fonts_need_rebuild()) rebuild_fonts();

@@ -6,6 +6,7 @@
 
 #include "core/text.h"
 #include "core/unicode.h"
+#include "core/utf8path.h"
 #include "ui/glyphs.h"
 #include "ui/scale.h"
 #include "ui/style.h"
@@ -68,9 +69,9 @@ void progress_status_line(const ProgressStep& step, bool closing) {
 }
 
 std::string restore_file_label(const std::filesystem::path& archive) {
-  const std::string name = archive.filename().native();
-  if (name.empty() || !is_valid_utf8(name)) return "Backup.zip";
-  return name;
+  auto name = exact_utf8_from_path(archive.filename());
+  if (!name || name->empty()) return "Backup.zip";
+  return *name;
 }
 
 void restore_buttons(ActionList& actions) {

@@ -9,6 +9,7 @@
 
 #include "core/text.h"
 #include "core/unicode.h"
+#include "core/utf8path.h"
 #include "ui/glyphs.h"
 #include "ui/scale.h"
 #include "ui/style.h"
@@ -134,7 +135,7 @@ void about_window(const std::filesystem::path& data_dir, bool& show_about) {
                  FontFamily::Proportional, 12, p.text_muted},
                 WIDTH);
   add_space(8);
-  wrapped_label({fmt(tr("Daten: {}", "Data: {}"), utf8_lossy(data_dir.native())),
+  wrapped_label({fmt(tr("Daten: {}", "Data: {}"), utf8_from_path(data_dir)),
                  FontFamily::Proportional, 12, p.text_muted},
                 WIDTH);
   add_space(12);

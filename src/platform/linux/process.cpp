@@ -15,19 +15,6 @@ extern char** environ;
 
 namespace orvel {
 
-ChildProcess& ChildProcess::operator=(ChildProcess&& o) noexcept {
-  if (this != &o) {
-    if (valid()) detach();
-    native_ = o.native_;
-    o.native_ = -1;
-  }
-  return *this;
-}
-
-ChildProcess::~ChildProcess() {
-  if (valid()) detach();
-}
-
 std::optional<int> ChildProcess::wait() {
   if (!valid()) return std::nullopt;
   pid_t pid = static_cast<pid_t>(native_);

@@ -1,7 +1,6 @@
 #include "app/detail/emulators.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -324,7 +323,7 @@ class StartRowEndToEnd : public HandlersTest {
         "cp \"$1\" kept.tmp && mv kept.tmp kept.bin\n"
         "{ pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > seen.tmp\n"
         "mv seen.tmp seen.txt\n");
-    ::chmod((emu_dir_ / "emu.sh").c_str(), 0755);
+    std::filesystem::permissions(emu_dir_ / "emu.sh", std::filesystem::perms(0755));
     Emulator e;
     e.id = draw_id(app_.db);
     e.system = System::Snes;

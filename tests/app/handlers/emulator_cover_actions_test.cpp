@@ -1,6 +1,5 @@
 // Emulator and cover requests through the dispatcher.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "app/handlers/cover_jobs.h"
 #include "app/handlers/handlers_fixture.h"
@@ -16,7 +15,7 @@ class EmulatorActions : public HandlersTest {
  protected:
   fs::path program() {
     fs::path p = put(root_ / "Snes9x" / "snes9x.sh", "#!/bin/sh\nexit 0\n");
-    ::chmod(p.c_str(), 0755);
+    std::filesystem::permissions(p, std::filesystem::perms(0755));
     return p;
   }
   uint64_t add_one() {

@@ -5,7 +5,9 @@
 #include "app/handlers/dispatch_fixture.h"
 #include "app/shell/frame.h"
 #include "core/checksum.h"
+#include "core/fileio.h"
 #include "core/text.h"
+#include "core/utf8path.h"
 #include "ui/harness.h"
 
 namespace orvel::testing {
@@ -84,6 +86,32 @@ TEST_F(Import, ThreeMessagesJoinedWithTheErrorOfTheFirst) {
   ASSERT_EQ(app_.db.roms.size(), 2u);
   EXPECT_EQ(app_.selected, app_.db.roms[1].id);  // the last ROM of the drop
   EXPECT_TRUE(app_.db.roms[0].hack_sets[0].hacks.empty());
+}
+
+// Names outside ASCII are read, shown and kept as they are; the stored copy carries the
+// reduced name, and its bytes are the dropped file's.
+TEST_F(Import, NamesOutsideAsciiAreShownAndKept) {
+  const std::string names[] = {"M\xC3\xA4rchen", "Pok\xC3\xA9mon", "\xE6\x97\xA5\xE6\x9C\xAC",
+                               "\xF0\x9F\x8E\xAE Spiel"};
+  Paths drop;
+  std::vector<Bytes> images;
+  for (size_t i = 0; i < std::size(names); ++i) {
+    images.push_back(snes_image("NAME TEST", false, uint8_t(i)));
+    drop.push_back(put(path_from_utf8(names[i] + ".sfc"), images.back()));
+  }
+  run(Action::ImportPaths{drop});
+  ASSERT_EQ(app_.db.roms.size(), std::size(names));
+  for (size_t i = 0; i < std::size(names); ++i) {
+    const Rom& r = app_.db.roms[i];
+    EXPECT_EQ(r.name, names[i]);
+    EXPECT_NE(app_.status.find("ROM importiert: " + names[i] + ".sfc"), std::string::npos)
+        << app_.status;
+    auto stored = join_path(app_.paths.roms_dir, r.file);
+    ASSERT_TRUE(stored) << r.file;
+    auto bytes = read_file(*stored);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(*bytes, images[i]);
+  }
 }
 
 TEST_F(Import, ASelectedRomTakesThePatchNotTheNewOne) {

@@ -1,7 +1,6 @@
 #include "app/handlers/test_start.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "app/handlers/handlers_fixture.h"
 #include "library/patch_builders.h"
@@ -40,7 +39,7 @@ class TestStart : public HandlersTest {
         "#!/bin/sh\n"
         "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args.tmp\"\n"
         "mv \"$0.args.tmp\" \"$0.args\"\n");
-    ::chmod(script_.c_str(), 0755);
+    std::filesystem::permissions(script_, std::filesystem::perms(0755));
     Emulator e;
     e.id = draw_id(app_.db);
     e.name = "Snes9x";
@@ -103,7 +102,7 @@ TEST_F(TestStart, TheCopyHoldsThePatchedBytes) {
   put(dir / "keep.sh",
       "#!/bin/sh\ncp \"$1\" \"$(dirname \"$0\")/kept.tmp\" && mv \"$(dirname \"$0\")/kept.tmp\" "
       "\"$(dirname \"$0\")/kept.bin\"\n");
-  ::chmod((dir / "keep.sh").c_str(), 0755);
+  std::filesystem::permissions(dir / "keep.sh", std::filesystem::perms(0755));
   Emulator e;
   e.id = draw_id(app_.db);
   e.name = "Keeper";

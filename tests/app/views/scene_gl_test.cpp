@@ -1,7 +1,6 @@
 // The cartridge renderer on a real OpenGL 3.3 core context: a hidden window on a private X
 // server (Mesa's software renderer), drawing into a framebuffer object whose pixels are read
 // back.
-#define GL_GLEXT_PROTOTYPES
 #include <gtest/gtest.h>
 
 #include "app/views/scene_gl_api.h"
@@ -16,6 +15,52 @@
 #include "app/exit.h"
 #include "core/image.h"
 #include "helpers/virtual_display.h"
+
+// The calls past OpenGL 1.1 that the test makes itself, loaded through GLFW as the program
+// loads its own (Windows' opengl32 exports only OpenGL 1.1).
+namespace gl3 {
+PFNGLGENFRAMEBUFFERSPROC GenFramebuffers = nullptr;
+PFNGLBINDFRAMEBUFFERPROC BindFramebuffer = nullptr;
+PFNGLGENRENDERBUFFERSPROC GenRenderbuffers = nullptr;
+PFNGLBINDRENDERBUFFERPROC BindRenderbuffer = nullptr;
+PFNGLRENDERBUFFERSTORAGEPROC RenderbufferStorage = nullptr;
+PFNGLFRAMEBUFFERRENDERBUFFERPROC FramebufferRenderbuffer = nullptr;
+PFNGLCHECKFRAMEBUFFERSTATUSPROC CheckFramebufferStatus = nullptr;
+PFNGLDELETEFRAMEBUFFERSPROC DeleteFramebuffers = nullptr;
+PFNGLDELETERENDERBUFFERSPROC DeleteRenderbuffers = nullptr;
+PFNGLISPROGRAMPROC IsProgram = nullptr;
+PFNGLISBUFFERPROC IsBuffer = nullptr;
+PFNGLISVERTEXARRAYPROC IsVertexArray = nullptr;
+PFNGLUSEPROGRAMPROC UseProgram = nullptr;
+void load() {
+  GenFramebuffers = reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(glfwGetProcAddress("glGenFramebuffers"));
+  BindFramebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(glfwGetProcAddress("glBindFramebuffer"));
+  GenRenderbuffers = reinterpret_cast<PFNGLGENRENDERBUFFERSPROC>(glfwGetProcAddress("glGenRenderbuffers"));
+  BindRenderbuffer = reinterpret_cast<PFNGLBINDRENDERBUFFERPROC>(glfwGetProcAddress("glBindRenderbuffer"));
+  RenderbufferStorage = reinterpret_cast<PFNGLRENDERBUFFERSTORAGEPROC>(glfwGetProcAddress("glRenderbufferStorage"));
+  FramebufferRenderbuffer = reinterpret_cast<PFNGLFRAMEBUFFERRENDERBUFFERPROC>(glfwGetProcAddress("glFramebufferRenderbuffer"));
+  CheckFramebufferStatus = reinterpret_cast<PFNGLCHECKFRAMEBUFFERSTATUSPROC>(glfwGetProcAddress("glCheckFramebufferStatus"));
+  DeleteFramebuffers = reinterpret_cast<PFNGLDELETEFRAMEBUFFERSPROC>(glfwGetProcAddress("glDeleteFramebuffers"));
+  DeleteRenderbuffers = reinterpret_cast<PFNGLDELETERENDERBUFFERSPROC>(glfwGetProcAddress("glDeleteRenderbuffers"));
+  IsProgram = reinterpret_cast<PFNGLISPROGRAMPROC>(glfwGetProcAddress("glIsProgram"));
+  IsBuffer = reinterpret_cast<PFNGLISBUFFERPROC>(glfwGetProcAddress("glIsBuffer"));
+  IsVertexArray = reinterpret_cast<PFNGLISVERTEXARRAYPROC>(glfwGetProcAddress("glIsVertexArray"));
+  UseProgram = reinterpret_cast<PFNGLUSEPROGRAMPROC>(glfwGetProcAddress("glUseProgram"));
+}
+}  // namespace gl3
+#define glGenFramebuffers gl3::GenFramebuffers
+#define glBindFramebuffer gl3::BindFramebuffer
+#define glGenRenderbuffers gl3::GenRenderbuffers
+#define glBindRenderbuffer gl3::BindRenderbuffer
+#define glRenderbufferStorage gl3::RenderbufferStorage
+#define glFramebufferRenderbuffer gl3::FramebufferRenderbuffer
+#define glCheckFramebufferStatus gl3::CheckFramebufferStatus
+#define glDeleteFramebuffers gl3::DeleteFramebuffers
+#define glDeleteRenderbuffers gl3::DeleteRenderbuffers
+#define glIsProgram gl3::IsProgram
+#define glIsBuffer gl3::IsBuffer
+#define glIsVertexArray gl3::IsVertexArray
+#define glUseProgram gl3::UseProgram
 
 namespace orvel {
 namespace {
@@ -49,6 +94,7 @@ struct GlWorld {
       return;
     }
     glfwMakeContextCurrent(window);
+    gl3::load();
     glGenFramebuffers(1, &fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glGenRenderbuffers(1, &colour);

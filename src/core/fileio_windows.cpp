@@ -1,0 +1,227 @@
+// The file layer on Win32 calls. Paths are handed over in their UTF-16 form, never through
+// the ANSI code page.
+#ifdef _WIN32
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <utility>
+
+#include "core/fileio.h"
+#include "core/utf8path.h"
+
+namespace orvel {
+
+namespace {
+
+HANDLE handle_of(intptr_t h) { return reinterpret_cast<HANDLE>(h); }
+
+// The system's text for GetLastError().
+std::string last_error_text() {
+  const DWORD code = ::GetLastError();
+  wchar_t* text = nullptr;
+  const DWORD n = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::u16string wide;
+  if (n && text) wide.assign(reinterpret_cast<const char16_t*>(text), n);
+  if (text) ::LocalFree(text);
+  std::string out = utf8_from_utf16(wide);
+  while (!out.empty() &&
+         (out.back() == '\n' || out.back() == '\r' || out.back() == ' ' || out.back() == '.'))
+    out.pop_back();
+  if (out.empty()) out = "Windows error " + std::to_string(code);
+  return out;
+}
+
+std::unexpected<std::string> failed_last() { return fail(last_error_text()); }
+
+OVERLAPPED at_offset(uint64_t offset) {
+  OVERLAPPED o{};
+  o.Offset = static_cast<DWORD>(offset);
+  o.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return o;
+}
+
+// One call moves at most this much, so that the count fits a DWORD.
+constexpr size_t MAX_IO = size_t(1) << 30;
+
+Result<void> write_at_handle(HANDLE h, uint64_t offset, std::span<const uint8_t> bytes) {
+  for (size_t done = 0; done < bytes.size();) {
+    const DWORD want = static_cast<DWORD>(std::min(MAX_IO, bytes.size() - done));
+    OVERLAPPED o = at_offset(offset + done);
+    DWORD n = 0;
+    if (!::WriteFile(h, bytes.data() + done, want, &n, &o)) return failed_last();
+    if (n == 0) return fail(os_error_text(EIO));
+    done += n;
+  }
+  return {};
+}
+
+// A handle for asking about `path` without reading it; folders too.
+HANDLE open_for_query(const std::filesystem::path& path, bool follow) {
+  return ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
+                       nullptr);
+}
+
+}  // namespace
+
+void reserve_bytes(std::vector<uint8_t>& out, size_t n) { out.reserve(n); }
+
+File::File(File&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)), position_(other.position_) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    if (is_open()) ::CloseHandle(handle_of(handle_));
+    handle_ = std::exchange(other.handle_, -1);
+    position_ = other.position_;
+  }
+  return *this;
+}
+
+File::~File() {
+  if (is_open()) ::CloseHandle(handle_of(handle_));
+}
+
+bool File::is_open() const { return handle_ != -1; }
+
+Result<File> File::open_read(const std::filesystem::path& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return fail(os_error_text(EISDIR));
+  // Others may go on reading, writing, renaming or removing it meanwhile, as on Linux.
+  HANDLE h = ::CreateFileW(
+      path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return failed_last();
+  File f;
+  f.handle_ = reinterpret_cast<intptr_t>(h);
+  // Consoles, pipes and devices ("CON", "NUL") are not files to read whole.
+  if (::GetFileType(h) != FILE_TYPE_DISK) return fail(os_error_text(EINVAL));
+  return f;
+}
+
+Result<File> File::create(const std::filesystem::path& path, bool no_follow) {
+  if (no_follow) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+      return fail(os_error_text(ELOOP));
+  }
+  HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return failed_last();
+  File f;
+  f.handle_ = reinterpret_cast<intptr_t>(h);
+  if (::GetFileType(h) != FILE_TYPE_DISK) return fail(os_error_text(EINVAL));
+  return f;
+}
+
+Result<uint64_t> File::size() const {
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(handle_of(handle_), &size)) return failed_last();
+  return static_cast<uint64_t>(size.QuadPart);
+}
+
+Result<size_t> File::read(uint8_t* out, size_t n) {
+  size_t got = 0;
+  while (got < n) {
+    const DWORD want = static_cast<DWORD>(std::min(MAX_IO, n - got));
+    DWORD r = 0;
+    if (!::ReadFile(handle_of(handle_), out + got, want, &r, nullptr)) {
+      if (::GetLastError() == ERROR_HANDLE_EOF || ::GetLastError() == ERROR_BROKEN_PIPE) break;
+      return failed_last();
+    }
+    if (r == 0) break;
+    got += r;
+  }
+  return got;
+}
+
+Result<void> File::write(std::span<const uint8_t> bytes) {
+  // At an offset of its own: a positioned write on Windows moves the file pointer, so
+  // write() keeps its place itself and write_at() cannot disturb it.
+  if (auto w = write_at_handle(handle_of(handle_), position_, bytes); !w) return w;
+  position_ += bytes.size();
+  return {};
+}
+
+Result<void> File::write_at(uint64_t offset, std::span<const uint8_t> bytes) {
+  return write_at_handle(handle_of(handle_), offset, bytes);
+}
+
+void File::start_writeback(uint64_t, uint64_t) {}
+
+Result<void> File::flush() {
+  if (!::FlushFileBuffers(handle_of(handle_))) return failed_last();
+  return {};
+}
+
+Result<void> File::close() {
+  if (!is_open()) return {};
+  if (!::CloseHandle(handle_of(std::exchange(handle_, -1)))) return failed_last();
+  return {};
+}
+
+Result<void> rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to,
+                              bool) {
+  if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return failed_last();
+  return {};
+}
+
+Result<void> remove_file(const std::filesystem::path& path) {
+  // DeleteFileW removes files and file links but never a folder.
+  if (!::DeleteFileW(path.c_str())) return failed_last();
+  return {};
+}
+
+Result<FileStatus> file_status(const std::filesystem::path& path, bool follow) {
+  HANDLE h = open_for_query(path, follow);
+  if (h == INVALID_HANDLE_VALUE) return failed_last();
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool ok = ::GetFileInformationByHandle(h, &info);
+  const DWORD type = ::GetFileType(h);
+  if (!ok) {
+    auto error = failed_last();
+    ::CloseHandle(h);
+    return error;
+  }
+  ::CloseHandle(h);
+  FileStatus s;
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+    s.kind = FileStatus::Kind::Folder;
+  else if (type == FILE_TYPE_DISK && !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    s.kind = FileStatus::Kind::Regular;
+  s.size = (uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  s.id = {info.dwVolumeSerialNumber, (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+  return s;
+}
+
+FileBytes::FileBytes(FileBytes&& o) noexcept
+    : data_(std::exchange(o.data_, nullptr)), size_(o.size_), mapped_(o.mapped_) {}
+
+FileBytes::~FileBytes() { std::free(data_); }
+
+Result<FileBytes> FileBytes::read(const std::filesystem::path& path) {
+  // Read, never mapped: a mapped file could not be replaced while the view is open.
+  auto file = File::open_read(path);
+  if (!file) return fail(file.error());
+  auto size = file->size();
+  if (!size) return fail(size.error());
+  return read_unmapped(*file, *size, path);
+}
+
+}  // namespace orvel
+
+#endif
