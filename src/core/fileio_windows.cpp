@@ -86,6 +86,20 @@ std::string last_error_text() {
 
 std::unexpected<std::string> failed_last() { return fail(last_error_text()); }
 
+bool is_folder(const std::filesystem::path& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// As failed_last(), but a folder standing where a file was to be written, replaced or
+// removed reads as on Linux ("Is a directory"), not as a denied access.
+std::unexpected<std::string> failed_at(const std::filesystem::path& path) {
+  const DWORD code = ::GetLastError();
+  if (code == ERROR_ACCESS_DENIED && is_folder(path)) return fail(os_error_text(EISDIR));
+  ::SetLastError(code);
+  return failed_last();
+}
+
 OVERLAPPED at_offset(uint64_t offset) {
   OVERLAPPED o{};
   o.Offset = static_cast<DWORD>(offset);
@@ -139,9 +153,7 @@ File::~File() {
 bool File::is_open() const { return handle_ != -1; }
 
 Result<File> File::open_read(const std::filesystem::path& path) {
-  const DWORD attributes = ::GetFileAttributesW(path.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-    return fail(os_error_text(EISDIR));
+  if (is_folder(path)) return fail(os_error_text(EISDIR));
   // Others may go on reading, writing, renaming or removing it meanwhile, as on Linux.
   HANDLE h = ::CreateFileW(
       path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -162,7 +174,7 @@ Result<File> File::create(const std::filesystem::path& path, bool no_follow) {
   }
   HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return failed_last();
+  if (h == INVALID_HANDLE_VALUE) return failed_at(path);
   File f;
   f.handle_ = reinterpret_cast<intptr_t>(h);
   if (::GetFileType(h) != FILE_TYPE_DISK) return fail(os_error_text(EINVAL));
@@ -218,13 +230,13 @@ Result<void> File::close() {
 Result<void> rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to,
                               bool) {
   if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    return failed_last();
+    return failed_at(to);
   return {};
 }
 
 Result<void> remove_file(const std::filesystem::path& path) {
   // DeleteFileW removes files and file links but never a folder.
-  if (!::DeleteFileW(path.c_str())) return failed_last();
+  if (!::DeleteFileW(path.c_str())) return failed_at(path);
   return {};
 }
 
