@@ -24,6 +24,10 @@ namespace orvel::testing {
 
 namespace fs = std::filesystem;
 
+// Names that are not UTF-8 exist only where names are bytes (Linux); on Windows a name is
+// UTF-16, and its cases with no UTF-8 form are the seam's own tests.
+inline constexpr bool BYTE_NAMES = sizeof(fs::path::value_type) == 1;
+
 inline std::vector<uint8_t> bytes_of(std::string_view s) {
   return std::vector<uint8_t>(s.begin(), s.end());
 }
