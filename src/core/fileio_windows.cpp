@@ -77,8 +77,8 @@ std::string last_error_text() {
   if (n && text) wide.assign(reinterpret_cast<const char16_t*>(text), n);
   if (text) ::LocalFree(text);
   std::string out = utf8_from_utf16(wide);
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ' ||
-                          out.back() == '.'))
+  while (!out.empty() &&
+         (out.back() == '\n' || out.back() == '\r' || out.back() == ' ' || out.back() == '.'))
     out.pop_back();
   if (out.empty()) out = "Windows error " + std::to_string(code);
   return out;
