@@ -134,24 +134,6 @@ HANDLE open_for_query(const std::filesystem::path& path, bool follow) {
 
 void reserve_bytes(std::vector<uint8_t>& out, size_t n) { out.reserve(n); }
 
-File::File(File&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)), position_(other.position_) {}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    if (is_open()) ::CloseHandle(handle_of(handle_));
-    handle_ = std::exchange(other.handle_, -1);
-    position_ = other.position_;
-  }
-  return *this;
-}
-
-File::~File() {
-  if (is_open()) ::CloseHandle(handle_of(handle_));
-}
-
-bool File::is_open() const { return handle_ != -1; }
-
 Result<File> File::open_read(const std::filesystem::path& path) {
   if (is_folder(path)) return fail(os_error_text(EISDIR));
   // Others may go on reading, writing, renaming or removing it meanwhile, as on Linux.
