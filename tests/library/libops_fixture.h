@@ -139,8 +139,9 @@ class LibraryTest : public ::testing::Test {
     fs::create_directories(dir);
     out.push_back({"folder", dir, "Is a directory"});
     fs::path dangling = src_ / ("dangling." + e);
-    fs::create_symlink(src_ / "nowhere", dangling);
-    out.push_back({"dangling link", dangling, "No such file or directory"});
+    std::error_code no_links;  // where links cannot be made (Wine), the case is left out
+    fs::create_symlink(src_ / "nowhere", dangling, no_links);
+    if (!no_links) out.push_back({"dangling link", dangling, "No such file or directory"});
     out.push_back({"missing", src_ / ("missing." + e), "No such file or directory"});
     fs::path fifo = src_ / ("fifo." + e);
     if (test::make_fifo(fifo)) out.push_back({"fifo", fifo, "Invalid argument"});
