@@ -59,8 +59,7 @@ DatFolder load_dat_folder(const fs::path& dats_dir) {
       bytes = {};
       auto parsed = parse_dat(text, fallback_name(path));
       if (!parsed) continue;
-      out.collections.push_back(
-          DatCollection{file, std::move(parsed->name), parsed->index.size()});
+      out.collections.push_back(DatCollection{file, std::move(parsed->name), parsed->index.size()});
       out.index.merge(parsed->index);
     } catch (const std::bad_alloc&) {
       // A file too large to hold is passed over like an unreadable one.
@@ -101,8 +100,8 @@ Result<std::string> import_dat_file(const fs::path& dats_dir, const fs::path& so
 
 Result<void> remove_dat_file(const fs::path& dats_dir, std::string_view file) {
   auto failed = [](const std::string& why) {
-    return fail(fmt(tr("DAT konnte nicht entfernt werden: {}", "Could not remove the DAT: {}"),
-                    why));
+    return fail(
+        fmt(tr("DAT konnte nicht entfernt werden: {}", "Could not remove the DAT: {}"), why));
   };
   // Only a name the folder listing can have: never a path that leaves the folder.
   if (!is_plain_name(file)) return failed(os_error_text(EINVAL));

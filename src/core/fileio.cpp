@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <utility>
 
 #include "core/utf8path.h"
 
@@ -20,13 +21,9 @@ Result<void> write_replacing(const std::filesystem::path& path, std::span<const 
                              const std::filesystem::path& tmp_path, const Progress& progress,
                              std::string_view task) {
   const std::string name = progress ? utf8_file_name(path) : std::string();
-  auto file = File::create(tmp_path);
-  if (!file) return fail(file.error());
-  auto bail = [&](std::string why) -> Result<void> {
-    (void)file->close();  // closed before it can be removed
-    (void)remove_file(tmp_path);
-    return fail(std::move(why));
-  };
+  auto out = ReplacingFile::create(path, tmp_path);
+  if (!out) return fail(out.error());
+  File& file = out->file();
   // Written in pieces, each handed to the disk as soon as it is written, so that the disk
   // works while the next piece is copied and the closing flush waits for the last only.
   constexpr size_t PIECE = size_t(4) << 20;
@@ -35,15 +32,12 @@ Result<void> write_replacing(const std::filesystem::path& path, std::span<const 
     const size_t piece_end = std::min(bytes.size(), (done / PIECE + 1) * PIECE);
     // With someone listening, a MiB at a time, so that the reports keep coming.
     const size_t want = progress ? std::min(PROGRESS_PIECE, piece_end - done) : piece_end - done;
-    if (auto w = file->write(bytes.subspan(done, want)); !w) return bail(w.error());
+    if (auto w = file.write(bytes.subspan(done, want)); !w) return w;
     done += want;
-    if (done == piece_end && done % PIECE == 0) file->start_writeback(done - PIECE, PIECE);
+    if (done == piece_end && done % PIECE == 0) file.start_writeback(done - PIECE, PIECE);
     if (progress) progress({task, name, done, bytes.size(), 0, 0});
   }
-  if (auto f = file->flush(); !f) return bail(f.error());
-  if (auto c = file->close(); !c) return bail(c.error());
-  if (auto r = rename_replacing(tmp_path, path); !r) return bail(r.error());
-  return {};
+  return out->commit();
 }
 
 }  // namespace
@@ -123,6 +117,60 @@ Result<void> probe_replaceable(const std::filesystem::path& path,
   (void)file->close();
   if (!was_there) (void)remove_file(tmp_path);
   return {};
+}
+
+File::File(File&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)), position_(other.position_) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    (void)close();
+    handle_ = std::exchange(other.handle_, -1);
+    position_ = other.position_;
+  }
+  return *this;
+}
+
+File::~File() { (void)close(); }
+
+bool File::is_open() const { return handle_ != -1; }
+
+Result<ReplacingFile> ReplacingFile::create(const std::filesystem::path& target,
+                                            const std::filesystem::path& tmp) {
+  auto file = File::create(tmp);
+  if (!file) return fail(file.error());
+  ReplacingFile out;
+  out.file_ = std::move(*file);
+  out.target_ = target;
+  out.tmp_ = tmp;
+  out.pending_ = true;
+  return out;
+}
+
+ReplacingFile::ReplacingFile(ReplacingFile&& other) noexcept
+    : file_(std::move(other.file_)),
+      target_(std::move(other.target_)),
+      tmp_(std::move(other.tmp_)),
+      pending_(std::exchange(other.pending_, false)) {}
+
+ReplacingFile::~ReplacingFile() { discard(); }
+
+void ReplacingFile::discard() {
+  if (!pending_) return;
+  pending_ = false;
+  (void)file_.close();  // closed before it can be removed
+  (void)remove_file(tmp_);
+}
+
+Result<void> ReplacingFile::commit(bool release_in_background) {
+  Result<void> r = file_.flush();
+  if (r) r = file_.close();
+  if (r) r = rename_replacing(tmp_, target_, release_in_background);
+  if (r)
+    pending_ = false;
+  else
+    discard();
+  return r;
 }
 
 bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {

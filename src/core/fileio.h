@@ -97,6 +97,31 @@ class File {
   uint64_t position_ = 0;
 };
 
+// A file written at `tmp` beside its target and renamed over the target once complete.
+// Whatever happens before commit() (an error, an exception, a return) leaves the target as it
+// was and the temporary file gone.
+class ReplacingFile {
+ public:
+  static Result<ReplacingFile> create(const std::filesystem::path& target,
+                                      const std::filesystem::path& tmp);
+  ReplacingFile(ReplacingFile&& other) noexcept;
+  ReplacingFile& operator=(ReplacingFile&&) = delete;
+  ~ReplacingFile();
+
+  File& file() { return file_; }
+  // Flushes the file to disk, closes it and renames it over the target; on failure the
+  // temporary file is removed and the target is untouched.
+  Result<void> commit(bool release_in_background = false);
+
+ private:
+  ReplacingFile() = default;
+  void discard();
+
+  File file_;
+  std::filesystem::path target_, tmp_;
+  bool pending_ = false;
+};
+
 // Renames `from` over `to`, replacing a file there in one step. With `release_in_background`
 // a large replaced file's freeing is left to another thread where the system allows that.
 Result<void> rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to,

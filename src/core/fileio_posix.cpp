@@ -47,24 +47,6 @@ void reserve_bytes(std::vector<uint8_t>& out, size_t n) {
 #endif
 }
 
-File::File(File&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)), position_(other.position_) {}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    if (is_open()) ::close(fd_of(handle_));
-    handle_ = std::exchange(other.handle_, -1);
-    position_ = other.position_;
-  }
-  return *this;
-}
-
-File::~File() {
-  if (is_open()) ::close(fd_of(handle_));
-}
-
-bool File::is_open() const { return handle_ >= 0; }
-
 Result<File> File::open_read(const std::filesystem::path& path) {
   // Non-blocking, so that opening a FIFO cannot hang; only regular files pass.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);

@@ -24,9 +24,51 @@ namespace {
 
 HANDLE handle_of(intptr_t h) { return reinterpret_cast<HANDLE>(h); }
 
+// The errno of the Win32 errors both systems know, so that a refusal reads the same on both
+// ("No such file or directory"); 0 for the others.
+int errno_of(DWORD code) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return EACCES;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return ENOMEM;
+    case ERROR_WRITE_PROTECT:
+      return EROFS;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return ENAMETOOLONG;
+    case ERROR_DIR_NOT_EMPTY:
+      return ENOTEMPTY;
+    case ERROR_INVALID_NAME:
+    case ERROR_INVALID_PARAMETER:
+      return EINVAL;
+    case ERROR_DIRECTORY:
+      return ENOTDIR;
+    case ERROR_CANT_RESOLVE_FILENAME:
+      return ELOOP;
+    default:
+      return 0;
+  }
+}
+
 // The system's text for GetLastError().
 std::string last_error_text() {
   const DWORD code = ::GetLastError();
+  if (const int e = errno_of(code)) return os_error_text(e);
   wchar_t* text = nullptr;
   const DWORD n = ::FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -43,6 +85,20 @@ std::string last_error_text() {
 }
 
 std::unexpected<std::string> failed_last() { return fail(last_error_text()); }
+
+bool is_folder(const std::filesystem::path& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// As failed_last(), but a folder standing where a file was to be written, replaced or
+// removed reads as on Linux ("Is a directory"), not as a denied access.
+std::unexpected<std::string> failed_at(const std::filesystem::path& path) {
+  const DWORD code = ::GetLastError();
+  if (code == ERROR_ACCESS_DENIED && is_folder(path)) return fail(os_error_text(EISDIR));
+  ::SetLastError(code);
+  return failed_last();
+}
 
 OVERLAPPED at_offset(uint64_t offset) {
   OVERLAPPED o{};
@@ -78,28 +134,8 @@ HANDLE open_for_query(const std::filesystem::path& path, bool follow) {
 
 void reserve_bytes(std::vector<uint8_t>& out, size_t n) { out.reserve(n); }
 
-File::File(File&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)), position_(other.position_) {}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    if (is_open()) ::CloseHandle(handle_of(handle_));
-    handle_ = std::exchange(other.handle_, -1);
-    position_ = other.position_;
-  }
-  return *this;
-}
-
-File::~File() {
-  if (is_open()) ::CloseHandle(handle_of(handle_));
-}
-
-bool File::is_open() const { return handle_ != -1; }
-
 Result<File> File::open_read(const std::filesystem::path& path) {
-  const DWORD attributes = ::GetFileAttributesW(path.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-    return fail(os_error_text(EISDIR));
+  if (is_folder(path)) return fail(os_error_text(EISDIR));
   // Others may go on reading, writing, renaming or removing it meanwhile, as on Linux.
   HANDLE h = ::CreateFileW(
       path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -120,7 +156,7 @@ Result<File> File::create(const std::filesystem::path& path, bool no_follow) {
   }
   HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return failed_last();
+  if (h == INVALID_HANDLE_VALUE) return failed_at(path);
   File f;
   f.handle_ = reinterpret_cast<intptr_t>(h);
   if (::GetFileType(h) != FILE_TYPE_DISK) return fail(os_error_text(EINVAL));
@@ -176,13 +212,13 @@ Result<void> File::close() {
 Result<void> rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to,
                               bool) {
   if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    return failed_last();
+    return failed_at(to);
   return {};
 }
 
 Result<void> remove_file(const std::filesystem::path& path) {
   // DeleteFileW removes files and file links but never a folder.
-  if (!::DeleteFileW(path.c_str())) return failed_last();
+  if (!::DeleteFileW(path.c_str())) return failed_at(path);
   return {};
 }
 

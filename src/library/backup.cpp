@@ -171,12 +171,12 @@ Result<BackupOutcome> run_backup(const fs::path& data_dir, const fs::path& targe
   // One file: opened and read piece by piece into the writer. A file that is gone by now is
   // left out; one that cannot be read stops the backup with the system's text.
   auto add_file = [&](const BackupEntry& e) -> Result<Read> {
-    // Non-blocking, so a FIFO that sneaked in cannot hang the open; only regular files pass.
     // Only regular files pass, and a FIFO that sneaked in cannot hang the open.
     auto file = File::open_read(e.source);
     if (!file) {
-      // Gone when not even a link of that name is left.
-      if (!file_status(e.source, false)) return Read::Gone;
+      // Gone when it is not found and not even a link of that name is left.
+      if (file.error() == os_error_text(ENOENT) && !file_status(e.source, false))
+        return Read::Gone;
       if (e.linked) return Read::Unreadable;
       return fail(file.error());
     }

@@ -46,31 +46,22 @@ Result<void> copy_replacing(const fs::path& source, const fs::path& target,
   if (!source_size) return fail(source_size.error());
   fs::path tmp = target;
   tmp += ".orvel-tmp";
-  auto out = File::create(tmp);
+  auto out = ReplacingFile::create(target, tmp);
   if (!out) return fail(out.error());
-  auto bail = [&](std::string why) -> Result<void> {
-    (void)in->close();
-    (void)out->close();  // closed before it can be removed
-    (void)remove_file(tmp);
-    return fail(std::move(why));
-  };
   std::vector<uint8_t> buf(1 << 20);
   const uint64_t size = *source_size;
   uint64_t copied = 0;
   const std::string name = progress ? utf8_file_name(source) : std::string();
   while (true) {
     auto n = in->read(buf.data(), buf.size());
-    if (!n) return bail(n.error());
+    if (!n) return fail(n.error());
     if (*n == 0) break;
     copied += *n;
-    if (auto w = out->write(std::span(buf.data(), *n)); !w) return bail(w.error());
+    if (auto w = out->file().write(std::span(buf.data(), *n)); !w) return w;
     if (progress) progress({task, name, std::min(copied, size), size, 0, 0});
   }
-  if (auto f = out->flush(); !f) return bail(f.error());
   (void)in->close();
-  if (auto c = out->close(); !c) return bail(c.error());
-  if (auto r = rename_replacing(tmp, target); !r) return bail(r.error());
-  return {};
+  return out->commit();
 }
 
 void remove_stored(const fs::path& dir, std::string_view name) {

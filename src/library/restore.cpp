@@ -98,8 +98,8 @@ Result<void> write_staged(const fs::path& target, zip_t* za, uint64_t index,
   fs::create_directories(target.parent_path(), ec);
   auto file = File::create(target, true);
   if (!file) return fail(file.error());
-  Result<void> r = bytes ? file->write(*bytes)
-                         : read_entry(za, index, UINT64_MAX, nullptr, &*file, on_bytes);
+  Result<void> r =
+      bytes ? file->write(*bytes) : read_entry(za, index, UINT64_MAX, nullptr, &*file, on_bytes);
   if (auto c = file->close(); !c && r) r = fail(c.error());
   return r;
 }
@@ -371,7 +371,8 @@ Result<void> restore_backup(const DataPaths& paths, const fs::path& archive,
     std::error_code sec;
     if (!fs::exists(paths.db_json, sec)) return {};
     auto current = read_file(paths.db_json);
-    Result<void> w = current ? write_file_replacing(paths.data_dir / path_from_utf8(RESTORE_SAFETY_COPY), *current)
+    Result<void> w = current ? write_file_replacing(
+                                   paths.data_dir / path_from_utf8(RESTORE_SAFETY_COPY), *current)
                              : Result<void>(fail(current.error()));
     if (!w)
       return fail(fmt(tr("Die Sicherheitskopie von db.json ließ sich nicht anlegen: {}",

@@ -142,18 +142,13 @@ class ChunkWriter {
 };
 
 Result<void> write_text_replacing(const fs::path& path, const fs::path& tmp, const Database& db) {
-  auto file = File::create(tmp);
+  auto file = ReplacingFile::create(path, tmp);
   if (!file) return fail(file.error());
-  auto bail = [&](std::string why) -> Result<void> {
-    (void)file->close();  // closed before it can be removed
-    (void)remove_file(tmp);
-    return fail(std::move(why));
-  };
   Result<void> written;
   {
     thread_local std::string buffer;  // kept between saves
     thread_local std::vector<std::string> spare;
-    ChunkWriter writer(*file, spare);
+    ChunkWriter writer(file->file(), spare);
     auto sink = [](void* ctx, std::string& chunk) {
       return static_cast<ChunkWriter*>(ctx)->put(chunk);
     };
@@ -162,11 +157,8 @@ Result<void> write_text_replacing(const fs::path& path, const fs::path& tmp, con
     written = writer.finish(out.buffered());
     out.abandon();
   }
-  if (!written) return bail(written.error());
-  if (auto f = file->flush(); !f) return bail(f.error());
-  if (auto c = file->close(); !c) return bail(c.error());
-  if (auto r = rename_replacing(tmp, path, true); !r) return bail(r.error());
-  return {};
+  if (!written) return written;
+  return file->commit(true);
 }
 
 }  // namespace

@@ -65,12 +65,27 @@ TEST(Utf8Path, IllFormedInputNeverThrowsAndIsNotPassedOffAsExact) {
                             "b\xE2\x82"),
             u"a\uFFFDb\uFFFD");
 
-  // A path from ill-formed UTF-8: shown with U+FFFD, and not offered as exact text to store.
+  // A path from ill-formed UTF-8 is shown with U+FFFD. Where names are bytes it keeps them and
+  // is not offered as exact text to store; where they are UTF-16 the name holds U+FFFD.
   const fs::path p = path_from_utf8("rom\xFF.sfc");
   EXPECT_EQ(utf8_from_path(p), "rom\xEF\xBF\xBD.sfc");
-  EXPECT_EQ(exact_utf8_from_path(p), std::nullopt);
   if constexpr (sizeof(fs::path::value_type) == 1) {
-    EXPECT_EQ(p.native(), "rom\xFF.sfc");  // byte names: the bytes stay as they were
+    EXPECT_EQ(p.native(), "rom\xFF.sfc");
+    EXPECT_EQ(exact_utf8_from_path(p), std::nullopt);
+  } else {
+    EXPECT_EQ(exact_utf8_from_path(p), "rom\xEF\xBF\xBD.sfc");
+  }
+  // An unpaired surrogate in a UTF-16 name has no exact UTF-8 form either.
+  if constexpr (sizeof(fs::path::value_type) == 2) {
+    fs::path::string_type units;
+    for (char16_t c : std::u16string(u"a\xD800"
+                                     "b"))
+      units.push_back(static_cast<fs::path::value_type>(c));
+    const fs::path lone(units);
+    EXPECT_EQ(utf8_from_path(lone),
+              "a\xEF\xBF\xBD"
+              "b");
+    EXPECT_EQ(exact_utf8_from_path(lone), std::nullopt);
   }
 }
 

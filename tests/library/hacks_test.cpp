@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/unicode.h"
 #include "library/libops_fixture.h"
 #include "library/patch_builders.h"
 
@@ -68,7 +69,8 @@ TEST_F(Hacks, ImportNamesFormatAndStoredFile) {
       {"bad\xff.ppf", testing::bytes_of("PPF30"), "PPF", "__ROM.ppf", "ROM"},
   };
   for (const Case& c : cases) {
-    fs::path src = put(c.file, c.content);
+    if (!testing::BYTE_NAMES && !is_valid_utf8(c.file)) continue;
+    fs::path src = put(path_from_utf8(c.file), c.content);
     auto id = import_hack_file(db_, paths_, 1, 2, src);
     ASSERT_TRUE(id) << c.file << ": " << id.error();
     const Hack& h = db_.roms[0].hack_sets[0].hacks.back();

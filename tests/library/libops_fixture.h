@@ -24,6 +24,10 @@ namespace orvel::testing {
 
 namespace fs = std::filesystem;
 
+// Names that are not UTF-8 exist only where names are bytes (Linux); on Windows a name is
+// UTF-16, and its cases with no UTF-8 form are the seam's own tests.
+inline constexpr bool BYTE_NAMES = sizeof(fs::path::value_type) == 1;
+
 inline std::vector<uint8_t> bytes_of(std::string_view s) {
   return std::vector<uint8_t>(s.begin(), s.end());
 }
@@ -135,8 +139,9 @@ class LibraryTest : public ::testing::Test {
     fs::create_directories(dir);
     out.push_back({"folder", dir, "Is a directory"});
     fs::path dangling = src_ / ("dangling." + e);
-    fs::create_symlink(src_ / "nowhere", dangling);
-    out.push_back({"dangling link", dangling, "No such file or directory"});
+    std::error_code no_links;  // where links cannot be made (Wine), the case is left out
+    fs::create_symlink(src_ / "nowhere", dangling, no_links);
+    if (!no_links) out.push_back({"dangling link", dangling, "No such file or directory"});
     out.push_back({"missing", src_ / ("missing." + e), "No such file or directory"});
     fs::path fifo = src_ / ("fifo." + e);
     if (test::make_fifo(fifo)) out.push_back({"fifo", fifo, "Invalid argument"});

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "core/utf8path.h"
 #include "library/roms.h"
 
 namespace orvel {
@@ -23,6 +24,10 @@ TEST(DataPaths, TenPathsUnderTheDataFolder) {
   EXPECT_EQ(p.db_json, "/x/RomDatenbank/db.json");
 }
 
+// Names that are not UTF-8 exist only where names are bytes; elsewhere the text's path holds
+// U+FFFD in their place.
+constexpr bool BYTE_NAMES = sizeof(std::filesystem::path::value_type) == 1;
+
 TEST(PathStem, Cases) {
   struct Case {
     const char* path;
@@ -38,7 +43,7 @@ TEST(PathStem, Cases) {
       {"dir/..", "ROM"},
       {"dir/sub/", "sub"},
       {"D:\\Spiele\\Demo.gba", "Demo"},
-      {"bad\xff.sav", "ROM"},
+      {"bad\xff.sav", BYTE_NAMES ? "ROM" : "bad\xEF\xBF\xBD"},
       {"Pokémon.gb", "Pokémon"},
       // "." parts at the end name no file: the part before them does.
       {"dir/x.sfc/.", "x"},
@@ -46,7 +51,7 @@ TEST(PathStem, Cases) {
       {".", "ROM"},
       {"/.", "ROM"},
   };
-  for (const Case& c : cases) EXPECT_EQ(path_stem(c.path), c.stem) << c.path;
+  for (const Case& c : cases) EXPECT_EQ(path_stem(path_from_utf8(c.path)), c.stem) << c.path;
 }
 
 TEST(StorageExtension, LowerCasedOrTheSystemDefault) {
@@ -63,8 +68,9 @@ TEST(SaveFileName, Cases) {
   EXPECT_EQ(save_file_name(3, "/s/My Game.sav"), "3__My Game.sav");
   EXPECT_EQ(save_file_name(5, "/s/readme"), "5__readme");
   EXPECT_EQ(save_file_name(5, "/s/.hidden"), "5__.hidden");
-  EXPECT_EQ(save_file_name(9, "/s/Pokémon.sav"), "9__Pok_mon.sav");
-  EXPECT_EQ(save_file_name(12, "/s/\xff\xfe.sav"), "12__ROM.sav");
+  EXPECT_EQ(save_file_name(9, path_from_utf8("/s/Pokémon.sav")), "9__Pok_mon.sav");
+  EXPECT_EQ(save_file_name(12, path_from_utf8("/s/\xff\xfe.sav")),
+            BYTE_NAMES ? "12__ROM.sav" : "12____.sav");
 }
 
 // A name from db.json may come from a backup or another folder; only one plain file name

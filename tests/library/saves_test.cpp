@@ -62,10 +62,12 @@ TEST_F(Saves, ImportNamesTheCopyAndTakesTheKind) {
                          .kind = SaveKind::Sram}));
   EXPECT_EQ(read_text(paths_.saves_dir / s.file), "sram");
   // A name that is not valid UTF-8 is listed under the stored name.
-  auto bad = import_save_file(db_, paths_, 1, put("x\xff.sav", "s"));
-  ASSERT_TRUE(bad);
-  EXPECT_EQ(db_.roms[0].saves[1].name, "12__ROM.sav");
-  EXPECT_EQ(db_.roms[0].saves[1].file, "12__ROM.sav");
+  if constexpr (testing::BYTE_NAMES) {
+    auto bad = import_save_file(db_, paths_, 1, put("x\xff.sav", "s"));
+    ASSERT_TRUE(bad);
+    EXPECT_EQ(db_.roms[0].saves[1].name, "12__ROM.sav");
+    EXPECT_EQ(db_.roms[0].saves[1].file, "12__ROM.sav");
+  }
 }
 
 TEST_F(Saves, RefusedInputChangesNothingButTheCounter) {

@@ -59,27 +59,29 @@ TEST_F(SourceFiles, AnEmptyFileIsReadLikeAnyOther) {
 
   // An empty ROM is patched from nothing.
   copy.hack_sets[0].hacks[0].file = "grow.ips";
-  ASSERT_TRUE(write_file_replacing(paths_.hacks_dir / "grow.ips",
-                                   testing::make_ips({{0, {0x41, 0x42}}})));
+  ASSERT_TRUE(
+      write_file_replacing(paths_.hacks_dir / "grow.ips", testing::make_ips({{0, {0x41, 0x42}}})));
   auto grown = apply_hack_set(paths_, copy, set_id, false);
   ASSERT_TRUE(grown) << grown.error();
   EXPECT_EQ(grown->data, (std::vector<uint8_t>{0x41, 0x42}));
 }
 
 TEST_F(SourceFiles, ANameThatIsNotUtf8IsLinkedAsLossyText) {
-  const fs::path odd = put("Spiel\xff.gba", std::string_view("GBA data"));
-  auto id = link_rom_file(db_, paths_.db_json, System::Gba, odd);
-  ASSERT_TRUE(id) << id.error();
-  const Rom& rom = db_.roms.back();
-  EXPECT_EQ(rom.name, "ROM");  // the stem is no text
-  EXPECT_EQ(rom.link, (src_ / "Spiel\xEF\xBF\xBD.gba").string());
-  EXPECT_EQ(rom.size, 8u);
+  if constexpr (testing::BYTE_NAMES) {
+    const fs::path odd = put("Spiel\xff.gba", std::string_view("GBA data"));
+    auto id = link_rom_file(db_, paths_.db_json, System::Gba, odd);
+    ASSERT_TRUE(id) << id.error();
+    const Rom& rom = db_.roms.back();
+    EXPECT_EQ(rom.name, "ROM");  // the stem is no text
+    EXPECT_EQ(rom.link, (src_ / "Spiel\xEF\xBF\xBD.gba").string());
+    EXPECT_EQ(rom.size, 8u);
 
-  // Pointing an entry at such a file stores the same text.
-  const fs::path other = put("Neu\xfe.gba", std::string_view("x"));
-  ASSERT_TRUE(set_rom_link(db_, paths_.db_json, *id, other));
-  EXPECT_EQ(db_.roms.back().link, (src_ / "Neu\xEF\xBF\xBD.gba").string());
-  EXPECT_NE(read_text(paths_.db_json).find("Neu\xEF\xBF\xBD.gba"), std::string::npos);
+    // Pointing an entry at such a file stores the same text.
+    const fs::path other = put("Neu\xfe.gba", std::string_view("x"));
+    ASSERT_TRUE(set_rom_link(db_, paths_.db_json, *id, other));
+    EXPECT_EQ(db_.roms.back().link, (src_ / "Neu\xEF\xBF\xBD.gba").string());
+    EXPECT_NE(read_text(paths_.db_json).find("Neu\xEF\xBF\xBD.gba"), std::string::npos);
+  }
 }
 
 }  // namespace

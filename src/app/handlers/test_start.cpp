@@ -79,8 +79,8 @@ void start_in_emulator(App& app, uint64_t emulator_id, uint64_t rom_id, bool wit
   }
   uint64_t n = test_counter.fetch_add(1);
   std::string own_name = utf8_file_name(path_from_utf8(rom.link ? *rom.link : rom.file));
-  fs::path copy =
-      app.paths.tmp_dir / path_from_utf8(test_copy_name(rom.name, n, test_copy_extension(own_name)));
+  fs::path copy = app.paths.tmp_dir /
+                  path_from_utf8(test_copy_name(rom.name, n, test_copy_extension(own_name)));
   if (auto w = write_file_replacing(copy, out->data); !w) {
     set_status(app,
                fmt(tr("Test-ROM anlegen fehlgeschlagen: {}", "Creating the test ROM failed: {}"),
