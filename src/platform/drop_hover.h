@@ -26,4 +26,7 @@ class DropHover {
 // messages to read, the watcher never reports a hover.
 std::unique_ptr<DropHover> watch_drop_hover(GLFWwindow* window);
 
+// The watcher that never reports a hover.
+std::unique_ptr<DropHover> no_drop_hover();
+
 }  // namespace orvel

@@ -15,21 +15,10 @@ Window glfwGetX11Window(GLFWwindow* window);
 }
 
 namespace orvel {
-namespace {
-
-// Without an X11 window there are no drag messages to read.
-class NoDropHover final : public DropHover {
- public:
-  bool files_hovering() override { return false; }
-  bool take_change() override { return false; }
-  void input_seen() override {}
-};
-
-}  // namespace
 
 std::unique_ptr<DropHover> watch_drop_hover(GLFWwindow* window) {
   Display* display = window ? glfwGetX11Display() : nullptr;
-  if (!display) return std::make_unique<NoDropHover>();
+  if (!display) return no_drop_hover();
   return watch_xdnd(display, glfwGetX11Window(window));
 }
 
