@@ -237,7 +237,10 @@ Result<FileStatus> file_status(const std::filesystem::path& path, bool follow) {
   FileStatus s;
   if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
     s.kind = FileStatus::Kind::Folder;
-  else if (type == FILE_TYPE_DISK && !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+  // Opened through a link, the file itself may still carry the reparse mark (a cloud
+  // placeholder, a deduplicated file): it is a file all the same.
+  else if (type == FILE_TYPE_DISK &&
+           (follow || !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)))
     s.kind = FileStatus::Kind::Regular;
   s.size = (uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
   s.id = {info.dwVolumeSerialNumber, (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
