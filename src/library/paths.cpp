@@ -83,17 +83,34 @@ std::string_view default_extension(System system) {
   return "sfc";
 }
 
+namespace {
+
+// What follows the last dot of a name can be anything a Linux name holds ("v1.0: final"): it
+// keeps its characters where every system can hold them in a stored name; the others become
+// '_', and trailing dots and blanks go, so the stored name passes is_plain_file_name.
+std::string storable_extension(std::string_view path) {
+  std::string e = utf8_lossy(lower_extension(path));
+  for (char& c : e)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F ||
+        std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos)
+      c = '_';
+  while (!e.empty() && (e.back() == '.' || e.back() == ' ')) e.pop_back();
+  return e;
+}
+
+}  // namespace
+
 std::string storage_extension(const std::filesystem::path& path, System system) {
-  std::string e = lower_extension(path_bytes(path));
+  std::string e = storable_extension(path_bytes(path));
   if (!e.empty()) return e;
   return std::string(default_extension(system));
 }
 
 std::string save_file_name(uint64_t id, const std::filesystem::path& path) {
-  std::string bytes = path_bytes(path);
-  std::string e = lower_extension(bytes);
+  std::string e = storable_extension(path_bytes(path));
   std::string s = sanitize_file_name(path_stem(path));
   if (!e.empty()) return fmt("{}__{}.{}", id, s, e);
+  while (!s.empty() && (s.back() == '.' || s.back() == ' ')) s.pop_back();
   return fmt("{}__{}", id, s);
 }
 

@@ -73,6 +73,29 @@ TEST(SaveFileName, Cases) {
             BYTE_NAMES ? "12__ROM.sav" : "12____.sav");
 }
 
+// What follows the last dot of a Linux name can hold characters no stored name may: the name
+// made for it is still one that becomes a path (a ROM, save or attachment so named imports).
+TEST(StoredNames, ExtensionsWithCharactersAStoredNameCannotHoldAreMadeStorable) {
+  struct Case {
+    const char* file;
+    const char* save_name;
+    const char* rom_extension;
+  } cases[] = {
+      {"/s/Hack v1.0: final", "7__Hack v1.0_ final", "0_ final"},
+      {"/s/notes v1.2 ", "7__notes v1.2", "2"},
+      {"/s/a.b<c>|d", "7__a.b_c__d", "b_c__d"},
+      {"/s/x.sfc:evil", "7__x.sfc_evil", "sfc_evil"},
+      {"/s/tail. .", "7__tail", "sfc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string name = save_file_name(7, c.file);
+    EXPECT_EQ(name, c.save_name);
+    EXPECT_TRUE(is_plain_file_name(name));
+    EXPECT_EQ(storage_extension(c.file, System::Snes), c.rom_extension);
+  }
+}
+
 // A name from db.json may come from a backup or another folder; only one plain file name
 // may become a path, so nothing outside the data folder can be opened or removed.
 TEST(JoinPath, OnlyPlainFileNamesBecomePaths) {
