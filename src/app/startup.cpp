@@ -136,10 +136,12 @@ App create_app(const StartContext& ctx) {
     app.status = ready_text();
     app.status_is_error = false;
   }
-  // Said at once, not after the first change that is then lost. The probe covers what the
-  // load's own migration save may have failed on.
-  (void)take_save_failure();
-  if (std::optional<std::string> unwritable = unwritable_data_folder(app.paths)) {
+  // Said at once, not after the first change that is then lost: a folder that cannot be
+  // written, else a failure of the load's own migration save (a full disk passes the probe).
+  std::optional<std::string> save_failure = take_save_failure();
+  std::optional<std::string> unwritable = unwritable_data_folder(app.paths);
+  if (!unwritable) unwritable = std::move(save_failure);
+  if (unwritable) {
     app.status = loaded.warning ? *loaded.warning + " " + *unwritable : *unwritable;
     app.status_is_error = true;
   }

@@ -53,6 +53,11 @@ void fit_window_height(const char* name, float area_top, float area_bottom) {
 }
 
 void keep_window_within(const char* name, ImVec2 min, ImVec2 max, ImVec2 min_size) {
+  // The toolkit puts windows on whole pixels: the area is taken in whole pixels too, or a
+  // window at its edge would be found outside it in every frame.
+  min = ImVec2(std::ceil(min.x), std::ceil(min.y));
+  max = ImVec2(std::max(min.x, std::floor(max.x)), std::max(min.y, std::floor(max.y)));
+  if (max.x - min.x < 1 || max.y - min.y < 1) return;  // minimised: windows keep their size
   const ImVec2 room(std::max(0.0f, max.x - min.x), std::max(0.0f, max.y - min.y));
   ImGui::SetNextWindowSizeConstraints(
       ImVec2(std::min(min_size.x, room.x), std::min(min_size.y, room.y)), room);
@@ -73,14 +78,17 @@ void keep_window_within(const char* name, ImVec2 min, ImVec2 max, ImVec2 min_siz
   const ImVec2 at = centring ? ImVec2(w->SetWindowPosVal.x - size.x * w->SetWindowPosPivot.x,
                                       w->SetWindowPosVal.y - size.y * w->SetWindowPosPivot.y)
                              : w->Pos;
-  const ImVec2 pos(std::clamp(at.x, min.x, max.x - size.x), std::clamp(at.y, min.y, max.y - size.y));
+  const ImVec2 pos(std::clamp(at.x, min.x, std::max(min.x, std::floor(max.x - size.x))),
+                   std::clamp(at.y, min.y, std::max(min.y, std::floor(max.y - size.y))));
   if (pos.x != at.x || pos.y != at.y) ImGui::SetNextWindowPos(pos);
 }
 
 bool window_leaves(const char* name, ImVec2 min, ImVec2 max) {
   const ImGuiWindow* w = ImGui::FindWindowByName(name);
   if (!w || !w->Active || w->HiddenFramesCannotSkipItems > 0) return false;
-  constexpr float SLACK = 0.5f;
+  // No room at all (a minimised window): nothing to keep a window within.
+  if (max.x - min.x < 1 || max.y - min.y < 1) return false;
+  constexpr float SLACK = 1.0f;  // whole pixels, as the toolkit places windows
   return w->Pos.x < min.x - SLACK || w->Pos.y < min.y - SLACK ||
          w->Pos.x + w->Size.x > max.x + SLACK || w->Pos.y + w->Size.y > max.y + SLACK;
 }

@@ -48,5 +48,41 @@ TEST(LayoutSettling, ANewGridAsksForTheFramesItsColumnsNeedAndNoMore) {
   EXPECT_FALSE(layout_settling());
 }
 
+// The room between the bars is measured in font heights and can end between pixels; the
+// toolkit puts windows on whole pixels. A window kept at such an edge stays inside it, so the
+// shell stops asking for frames; with no room at all (a minimised window) nothing is moved.
+TEST(FloatingWindowRoom, AWindowAtAnEdgeBetweenPixelsIsInsideOnceItIsPlaced) {
+  test::UiHarness ui;
+  const ImVec2 min(0.0f, 95.7f), max(800.0f, 560.6f);
+  auto draw = [&] {
+    ImGui::SetNextWindowPos(ImVec2(10.0f, 20.0f), ImGuiCond_Once);
+    ImGui::SetNextWindowSize(ImVec2(300.0f, 900.0f), ImGuiCond_Once);
+    keep_window_within("Tall", min, max);
+    ImGui::Begin("Tall");
+    ImGui::End();
+  };
+  for (int i = 0; i < 4; ++i) ui.frame(draw);
+  const ImGuiWindow* w = ImGui::FindWindowByName("Tall");
+  ASSERT_NE(w, nullptr);
+  EXPECT_GE(w->Pos.y, min.y);
+  EXPECT_LE(w->Pos.y + w->Size.y, max.y);
+  ui.frame([&] {
+    draw();
+    EXPECT_FALSE(window_leaves("Tall", min, max)) << "a window kept inside does not leave";
+  });
+
+  const ImVec2 pos = w->Pos, size = w->Size;
+  ui.frame([&] {
+    keep_window_within("Tall", ImVec2(0, 0), ImVec2(0, 0));
+    ImGui::Begin("Tall");
+    ImGui::End();
+    EXPECT_FALSE(window_leaves("Tall", ImVec2(0, 0), ImVec2(0, 0)));
+  });
+  EXPECT_EQ(w->Pos.x, pos.x);
+  EXPECT_EQ(w->Pos.y, pos.y);
+  EXPECT_EQ(w->Size.x, size.x);
+  EXPECT_EQ(w->Size.y, size.y);
+}
+
 }  // namespace
 }  // namespace orvel

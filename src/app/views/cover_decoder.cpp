@@ -102,6 +102,11 @@ bool CoverDecoder::busy() const {
   return !state_->waiting.empty() || !state_->running.empty() || !state_->done.empty();
 }
 
+bool CoverDecoder::has_results() const {
+  std::lock_guard lock(state_->mutex);
+  return !state_->done.empty();
+}
+
 void CoverDecoder::wait_idle() const {
   std::unique_lock lock(state_->mutex);
   state_->idle.wait(

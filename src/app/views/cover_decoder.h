@@ -45,6 +45,9 @@ class CoverDecoder {
   std::vector<Done> take(size_t max);
   // Requests waiting, being decoded, or finished and not taken.
   bool busy() const;
+  // Finished requests not taken yet. Those still waiting or being decoded wake the shell
+  // themselves when they finish.
+  bool has_results() const;
   // Tests and benchmarks: waits until no request is waiting or being decoded.
   void wait_idle() const;
 

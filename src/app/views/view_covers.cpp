@@ -113,7 +113,10 @@ void ViewCovers::end_frame(App& app) {
   std::reverse(wanted_.begin(), wanted_.end());
   decoder_.want(std::move(wanted_));
   wanted_.clear();
-  if (decoder_.busy()) request_frame();
+  // Only finished pictures call for another frame: a frame asked for while one is still being
+  // decoded would try again every cover whose rest is over, and covers that keep failing would
+  // keep the window drawing.
+  if (decoder_.has_results()) request_frame();
   trim_cover_textures(app);
   // Marks of ROMs whose textures went elsewhere (forgotten, reloaded) are dropped now and then.
   const std::map<uint64_t, CachedTexture>& textures = view_.textures(app);
