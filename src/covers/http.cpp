@@ -186,11 +186,13 @@ std::expected<HttpReply, HttpFailure> HttpAgent::get(const std::string& url,
         HttpFailure{tr("HTTP-Client nicht verfügbar", "HTTP client not available"), false});
   using Clock = std::chrono::steady_clock;
   std::chrono::milliseconds timeout = s.options.timeout;
+  bool deadline_first = false;  // the job's deadline comes before the request's own limit
   if (s.options.deadline) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(*s.options.deadline - Clock::now());
     if (left <= std::chrono::milliseconds(0))
       return std::unexpected(HttpFailure{deadline_text(), false, HttpFailure::JobEnd::Deadline});
+    deadline_first = left < timeout;
     timeout = std::min(timeout, left);
   }
   curl_easy_setopt(s.easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
@@ -241,10 +243,7 @@ std::expected<HttpReply, HttpFailure> HttpAgent::get(const std::string& url,
   // that breaks off or does not decode before its first byte reached us changes nothing.
   if (status >= 400) return HttpReply{status, {}};
   if (t.too_large) return std::unexpected(HttpFailure{too_large_text(body_limit), true});
-  // Only a time-out at the job's deadline ends the job; a connection or lookup that timed out
-  // earlier is an ordinary failure of this request.
-  if (result == CURLE_OPERATION_TIMEDOUT && s.options.deadline &&
-      Clock::now() >= *s.options.deadline &&
+  if (result == CURLE_OPERATION_TIMEDOUT && deadline_first &&
       !std::string_view(s.error).starts_with("Operation too slow"))
     return std::unexpected(HttpFailure{deadline_text(), status == 200, HttpFailure::JobEnd::Deadline});
   if (result == CURLE_OPERATION_TIMEDOUT &&
