@@ -160,9 +160,9 @@ HttpAgent make_http_agent(const HttpAgentOptions& options) {
     curl_easy_setopt(e, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-#ifdef _WIN32
+    // The system's own trust store where the TLS library has one apart from a CA file
+    // (Windows); elsewhere the option is ignored.
     curl_easy_setopt(e, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
-#endif
     if (!options.ca_file.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, options.ca_file.c_str());
     // The client's own reading of the environment differs (http_proxy only in lower case,
     // HTTPS_PROXY only for https URLs); the proxy is always set here, empty for none.

@@ -30,6 +30,10 @@ EnvLookup process_environment();
 bool ui_language_is_german(const EnvLookup& env);
 inline bool ui_language_is_german() { return ui_language_is_german(process_environment()); }
 
+// Whether the desktop's programs are .exe files that carry their own icon (Windows), rather than
+// programs or scripts without one.
+bool programs_are_exe_files();
+
 enum class SystemTheme : uint8_t { Dark, Light };
 
 // The desktop's preferred look: on Linux the desktop portal's colour scheme, else GNOME's

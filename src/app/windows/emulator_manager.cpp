@@ -15,6 +15,7 @@
 #include "core/unicode.h"
 #include "library/emulators.h"
 #include "library/store.h"
+#include "platform/desktop.h"
 #include "ui/framing.h"
 #include "ui/glyphs.h"
 #include "ui/layout.h"
@@ -76,29 +77,25 @@ void icon_square(const Emulator& copy, const Texture* texture, App& app) {
 // What the user points an entry at: a Windows user picks an .exe, a Linux user a program or a
 // script that starts the emulator.
 std::string emulator_program_hint() {
-#ifdef _WIN32
-  return tr(
-      "Verweise auf die .exe. Der Name kommt aus dem übergeordneten Ordner (dort steht "
-      "meist die Versionsnummer); das Symbol wird aus der .exe gezogen.",
-      "References to the .exe. The name comes from the parent folder (usually holding the "
-      "version number); the icon is taken from the .exe.");
-#else
+  if (programs_are_exe_files())
+    return tr(
+        "Verweise auf die .exe. Der Name kommt aus dem übergeordneten Ordner (dort steht "
+        "meist die Versionsnummer); das Symbol wird aus der .exe gezogen.",
+        "References to the .exe. The name comes from the parent folder (usually holding the "
+        "version number); the icon is taken from the .exe.");
   return tr(
       "Verweise auf das Programm oder Skript, das den Emulator startet. Der Name kommt aus "
       "dem übergeordneten Ordner (dort steht meist die Versionsnummer); ein Symbol setzt "
       "du unter „Symbol“.",
       "References to the program or script that starts the emulator. The name comes from "
       "the parent folder (usually holding the version number); set an icon under “Icon”.");
-#endif
 }
 
 std::string emulator_remove_hint() {
-#ifdef _WIN32
-  return tr("Nur der Eintrag geht – die .exe bleibt.", "Only the entry goes – the .exe stays.");
-#else
+  if (programs_are_exe_files())
+    return tr("Nur der Eintrag geht – die .exe bleibt.", "Only the entry goes – the .exe stays.");
   return tr("Nur der Eintrag geht – das Programm bleibt.",
             "Only the entry goes – the program stays.");
-#endif
 }
 
 // Buttons of the right-hand block, placed from the right edge leftwards.

@@ -30,6 +30,8 @@ EnvLookup process_environment() {
   };
 }
 
+bool programs_are_exe_files() { return false; }
+
 bool ui_language_is_german(const EnvLookup& env) {
   for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
     auto v = env(name);

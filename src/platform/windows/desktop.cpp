@@ -38,6 +38,8 @@ EnvLookup process_environment() {
   };
 }
 
+bool programs_are_exe_files() { return true; }
+
 bool ui_language_is_german(const EnvLookup&) {
   return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_GERMAN;
 }
