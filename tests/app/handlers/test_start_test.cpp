@@ -187,7 +187,7 @@ TEST_F(TestStart, AFailedStartLeavesNoTestCopy) {
     return std::distance(fs::directory_iterator(app_.paths.tmp_dir), fs::directory_iterator());
   };
 
-  ::chmod(script_.c_str(), 0644);  // there, but no program anyone may run
+  fs::permissions(script_, fs::perms(0644));  // there, but no program anyone may run
   run(Action::LaunchWithHacks{.emulator_id = e.id, .rom_id = r.id});
   EXPECT_TRUE(app_.status.starts_with("Could not start the emulator: ")) << app_.status;
   EXPECT_TRUE(app_.status_is_error);
