@@ -100,6 +100,9 @@ Result<void> write_staged(const fs::path& target, zip_t* za, uint64_t index,
   if (!file) return fail(file.error());
   Result<void> r =
       bytes ? file->write(*bytes) : read_entry(za, index, UINT64_MAX, nullptr, &*file, on_bytes);
+  // On disk before it is renamed over the library's own file: a power cut after the move
+  // must not leave an empty file where the old one was.
+  if (r) r = file->flush();
   if (auto c = file->close(); !c && r) r = fail(c.error());
   return r;
 }
