@@ -141,7 +141,8 @@ class WindowsPlatform final : public Platform {
     const DWORD error = GetLastError();
     if (SUCCEEDED(init)) CoUninitialize();
     // Values up to 32 are errors.
-    if (r <= 32) return std::unexpected(system_error_text(error ? error : ERROR_NO_ASSOCIATION));
+    if (r <= 32)
+      return std::unexpected(system_error_text(error ? error : ERROR_NO_ASSOCIATION, target));
     return {};
   }
 

@@ -129,7 +129,7 @@ std::expected<ChildProcess, std::string> create_process(
   if (!CreateProcessW(application.c_str(), command.data(), nullptr, nullptr,
                       handles.inherits() ? TRUE : FALSE, flags, nullptr,
                       folder.empty() ? nullptr : folder.c_str(), &info.StartupInfo, &pi))
-    return std::unexpected(system_error_text(GetLastError()));
+    return std::unexpected(system_error_text(GetLastError(), narrow(program.filename().native())));
   CloseHandle(pi.hThread);
   return ChildProcess(reinterpret_cast<std::intptr_t>(pi.hProcess));
 }

@@ -23,7 +23,7 @@ std::string narrow(std::wstring_view utf16) {
   return out;
 }
 
-std::string system_error_text(unsigned long code) {
+std::string system_error_text(unsigned long code, std::string_view subject) {
   wchar_t* buf = nullptr;
   const DWORD n = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -33,7 +33,11 @@ std::string system_error_text(unsigned long code) {
   while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' '))
     text.pop_back();
   if (text.empty()) return "system error " + std::to_string(code);
-  return narrow(text);
+  std::string out = narrow(text);
+  const std::string insert = subject.empty() ? std::string("?") : std::string(subject);
+  for (size_t at = out.find("%1"); at != std::string::npos; at = out.find("%1", at + insert.size()))
+    out.replace(at, 2, insert);
+  return out;
 }
 
 }  // namespace orvel

@@ -92,6 +92,15 @@ TEST_F(WindowsProcess, FailuresGiveTheSystemText) {
   EXPECT_FALSE(missing.error().empty());
   EXPECT_EQ(capture_output({utf8(dir_ / L"nothing.exe")}, std::chrono::seconds(2)),
             std::nullopt);
+
+  // A file that is no program: the system's text names it where it says "%1".
+  {
+    std::ofstream(dir_ / L"broken.exe", std::ios::binary) << "MZ";
+  }
+  auto broken = start_process(dir_ / L"broken.exe", {}, std::nullopt);
+  ASSERT_FALSE(broken);
+  EXPECT_EQ(broken.error().find("%1"), std::string::npos) << broken.error();
+  EXPECT_NE(broken.error().find("broken.exe"), std::string::npos) << broken.error();
 }
 
 TEST(WindowsDesktop, ExecutablePathAndProgramSearch) {
