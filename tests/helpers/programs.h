@@ -1,7 +1,8 @@
 // Runs a tool of the machine (xdelta3, openssl, zip, unzip) with an argument vector, its output
 // discarded. The Windows tests run under Wine, where the tools are the machine's own Linux
 // programs: Wine starts those too, given their Unix path, and every argument naming a Windows
-// file, and the working folder, is handed over in Unix form. On a Windows without Wine the tool is looked up on PATH.
+// file, and the working folder, is handed over in Unix form. On a Windows without Wine the tool is
+// looked up on PATH.
 #pragma once
 
 #ifdef _WIN32
@@ -84,29 +85,27 @@ inline int run_unix_program(const std::filesystem::path& program,
   const std::filesystem::path status = std::filesystem::path(temp) /
       (L"orvel-tool-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
        std::to_wstring(counter++) + L".status");
-  const std::u8string status_text = status.u8string();
-  char* unix_status = wine_unix_name(std::string(status_text.begin(), status_text.end()));
-  const std::u8string program_text = program.u8string();
-  char* unix_program = wine_unix_name(std::string(program_text.begin(), program_text.end()));
-  std::string unix_dir = ".";
-  if (working_dir) {
-    const std::u8string dir_text = working_dir->u8string();
-    char* dir = wine_unix_name(std::string(dir_text.begin(), dir_text.end()));
-    if (!dir) return -1;
-    unix_dir = dir;
-    HeapFree(GetProcessHeap(), 0, dir);
-  }
-  if (!unix_status || !unix_program) return -1;
-  // A folder it cannot enter counts as a failed run (status 126), not as the tool's own.
+  // The Unix form of a Windows path; none when it has none.
+  auto unix_form = [](const std::filesystem::path& p) -> std::optional<std::string> {
+    const std::u8string text = p.u8string();
+    char* name = wine_unix_name(std::string(text.begin(), text.end()));
+    if (!name) return std::nullopt;
+    std::string out = name;
+    HeapFree(GetProcessHeap(), 0, name);
+    return out;
+  };
+  const auto unix_status = unix_form(status), unix_program = unix_form(program);
+  const auto unix_dir = working_dir ? unix_form(*working_dir) : std::optional<std::string>(".");
+  if (!unix_status || !unix_program || !unix_dir) return -1;
+  // The status file and the folder go as arguments, which keep every character (the
+  // environment's narrow form would not). A folder it cannot enter counts as a failed run
+  // (status 126), not as the tool's own.
   std::vector<std::string> sh_args = {
       "-c",
-      "if cd \"$1\" 2>/dev/null; then shift; \"$0\" \"$@\" >/dev/null 2>&1; s=$?; else s=126; fi; "
-      "echo $s > \"$ORVEL_STATUS.tmp\"; mv \"$ORVEL_STATUS.tmp\" \"$ORVEL_STATUS\"",
-      unix_program, unix_dir};
+      "d=$1; s=$2; shift 2; if cd \"$d\" 2>/dev/null; then \"$0\" \"$@\" >/dev/null 2>&1; c=$?; "
+      "else c=126; fi; echo $c > \"$s.tmp\"; mv \"$s.tmp\" \"$s\"",
+      *unix_program, *unix_dir, *unix_status};
   sh_args.insert(sh_args.end(), args.begin(), args.end());
-  SetEnvironmentVariableA("ORVEL_STATUS", unix_status);
-  HeapFree(GetProcessHeap(), 0, unix_status);
-  HeapFree(GetProcessHeap(), 0, unix_program);
   auto child = start_process(std::filesystem::path(L"Z:\\bin\\sh"), sh_args, std::nullopt);
   if (!child) return -1;
   child->detach();

@@ -385,7 +385,7 @@ TEST(Backup, NamesNoEntryCanHoldExactlyAreLeftOutAndNamed) {
     test::write_text(a / "1__a\\..\\..\\evil.txt", "evil");
     test::write_text(a / "1__b\xFF.txt", "first");
     test::write_text(a / "1__b\xFE.txt", "second");
-    test::write_text(a / "bad\xC0" "folder" / "inner.txt", "inner");
+    test::write_text(a / (std::string("bad\xC0") + "folder") / "inner.txt", "inner");
     want = {"attachments/1__a\\..\\..\\evil.txt", "attachments/1__b\uFFFD.txt",
             "attachments/1__b\uFFFD.txt", "attachments/bad\uFFFDfolder"};
   } else {
@@ -393,14 +393,15 @@ TEST(Backup, NamesNoEntryCanHoldExactlyAreLeftOutAndNamed) {
     // surrogate, which no UTF-8 name holds: two names differing only in one would become one
     // entry.
     const fs::path high(std::wstring(L"1__b\xD800.txt")), low(std::wstring(L"1__b\xDC00.txt"));
-    const fs::path folder(std::wstring(L"bad\xDBFF" L"folder"));
+    const fs::path folder(std::wstring(L"bad\xDBFF") + L"folder");
     test::write_text(a / high, "first");
     if (test::under_wine() && !fs::exists(a / high))
       GTEST_SKIP() << "Wine keeps a name as UTF-8 on the Unix side, so it cannot make a name with "
                       "an unpaired surrogate (CreateFileW fails)";
     test::write_text(a / low, "second");
     test::write_text(a / folder / "inner.txt", "inner");
-    ASSERT_TRUE(fs::exists(a / high) && fs::exists(a / low) && fs::exists(a / folder / "inner.txt"));
+    ASSERT_TRUE(fs::exists(a / high) && fs::exists(a / low) &&
+                fs::exists(a / folder / "inner.txt"));
     want = {"attachments/1__b\uFFFD.txt", "attachments/1__b\uFFFD.txt",
             "attachments/bad\uFFFDfolder"};
   }
