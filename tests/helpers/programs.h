@@ -74,7 +74,7 @@ inline std::optional<std::pair<std::filesystem::path, std::vector<std::string>>>
 }
 
 // Under Wine a Linux program runs beside the Windows process, which cannot wait for it (the
-// handle CreateProcessW gives for it never tells an exit code): a shell runs it, in the Unix
+// handle CreateProcessW gives for it tells no exit code): a shell runs it, in the Unix
 // form of `working_dir` when given, and leaves its exit status in a file, which is waited for.
 inline int run_unix_program(const std::filesystem::path& program,
                             const std::vector<std::string>& args,
