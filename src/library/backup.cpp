@@ -39,6 +39,17 @@ std::optional<std::string> entry_name(const fs::path& root, const fs::path& p) {
   return name;
 }
 
+// How a file left out for its name is named to the user: its path below `root` written as an
+// entry name would be ('/' between the parts on every system), each part as it is shown.
+std::string shown_name(const fs::path& root, const fs::path& p) {
+  std::string name;
+  for (const fs::path& part : p.lexically_relative(root)) {
+    if (!name.empty()) name += '/';
+    name += utf8_from_path(part);
+  }
+  return name;
+}
+
 bool skipped(const fs::path& p, const ZipWalk& walk) {
   for (const fs::path& s : walk.skip_paths)
     if (p == s) return true;
@@ -64,7 +75,7 @@ Result<void> add_folder_to_zip(std::vector<BackupEntry>& entries, const fs::path
     if (skipped(p, walk)) continue;
     std::optional<std::string> entry = entry_name(root, p);
     if (!entry) {
-      walk.unnamable.push_back(utf8_from_path(p.lexically_relative(root)));
+      walk.unnamable.push_back(shown_name(root, p));
       continue;
     }
     const std::string& name = *entry;

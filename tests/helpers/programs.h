@@ -1,7 +1,8 @@
-// Runs a tool of the machine (xdelta3, openssl) with an argument vector, its output discarded.
-// The Windows tests run under Wine, where the tools are the machine's own Linux programs: Wine
-// starts those too, given their Unix path, and every argument naming a Windows file is handed
-// over in Unix form. On a Windows without Wine the tool is looked up on PATH.
+// Runs a tool of the machine (xdelta3, openssl, zip, unzip) with an argument vector, its output
+// discarded. The Windows tests run under Wine, where the tools are the machine's own Linux
+// programs: Wine starts those too, given their Unix path, and every argument naming a Windows
+// file, and the working folder, is handed over in Unix form. On a Windows without Wine the tool is
+// looked up on PATH.
 #pragma once
 
 #ifdef _WIN32
@@ -72,29 +73,39 @@ inline std::optional<std::pair<std::filesystem::path, std::vector<std::string>>>
   return std::nullopt;
 }
 
-// Under Wine a Linux program runs beside the Windows process, which cannot wait for it: a shell
-// runs it and leaves its exit status in a file, which is waited for.
+// Under Wine a Linux program runs beside the Windows process, which cannot wait for it (the
+// handle CreateProcessW gives for it tells no exit code): a shell runs it, in the Unix
+// form of `working_dir` when given, and leaves its exit status in a file, which is waited for.
 inline int run_unix_program(const std::filesystem::path& program,
-                            const std::vector<std::string>& args) {
+                            const std::vector<std::string>& args,
+                            const std::optional<std::filesystem::path>& working_dir) {
   static int counter = 0;
   wchar_t temp[MAX_PATH];
   GetTempPathW(MAX_PATH, temp);
   const std::filesystem::path status = std::filesystem::path(temp) /
       (L"orvel-tool-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
        std::to_wstring(counter++) + L".status");
-  const std::u8string status_text = status.u8string();
-  char* unix_status = wine_unix_name(std::string(status_text.begin(), status_text.end()));
-  const std::u8string program_text = program.u8string();
-  char* unix_program = wine_unix_name(std::string(program_text.begin(), program_text.end()));
-  if (!unix_status || !unix_program) return -1;
+  // The Unix form of a Windows path; none when it has none.
+  auto unix_form = [](const std::filesystem::path& p) -> std::optional<std::string> {
+    const std::u8string text = p.u8string();
+    char* name = wine_unix_name(std::string(text.begin(), text.end()));
+    if (!name) return std::nullopt;
+    std::string out = name;
+    HeapFree(GetProcessHeap(), 0, name);
+    return out;
+  };
+  const auto unix_status = unix_form(status), unix_program = unix_form(program);
+  const auto unix_dir = working_dir ? unix_form(*working_dir) : std::optional<std::string>(".");
+  if (!unix_status || !unix_program || !unix_dir) return -1;
+  // The status file and the folder go as arguments, which keep every character (the
+  // environment's narrow form would not). A folder it cannot enter counts as a failed run
+  // (status 126), not as the tool's own.
   std::vector<std::string> sh_args = {
-      "-c", "\"$0\" \"$@\" >/dev/null 2>&1; echo $? > \"$ORVEL_STATUS.tmp\"; mv \"$ORVEL_STATUS.tmp\" "
-            "\"$ORVEL_STATUS\"",
-      unix_program};
+      "-c",
+      "d=$1; s=$2; shift 2; if cd \"$d\" 2>/dev/null; then \"$0\" \"$@\" >/dev/null 2>&1; c=$?; "
+      "else c=126; fi; echo $c > \"$s.tmp\"; mv \"$s.tmp\" \"$s\"",
+      *unix_program, *unix_dir, *unix_status};
   sh_args.insert(sh_args.end(), args.begin(), args.end());
-  SetEnvironmentVariableA("ORVEL_STATUS", unix_status);
-  HeapFree(GetProcessHeap(), 0, unix_status);
-  HeapFree(GetProcessHeap(), 0, unix_program);
   auto child = start_process(std::filesystem::path(L"Z:\\bin\\sh"), sh_args, std::nullopt);
   if (!child) return -1;
   child->detach();
@@ -115,10 +126,16 @@ inline int run_unix_program(const std::filesystem::path& program,
   return -1;
 }
 
-inline int run_program(const std::vector<std::string>& args) {
+// Runs the tool in `working_dir` when given; its exit code, or -1 when it could not be run.
+inline int run_program(const std::vector<std::string>& args,
+                       const std::optional<std::filesystem::path>& working_dir = std::nullopt) {
   auto command = tool_command(args);
   if (!command) return -1;
-  if (under_wine()) return run_unix_program(command->first, command->second);
+  if (under_wine()) return run_unix_program(command->first, command->second, working_dir);
+  if (working_dir) {
+    auto child = start_process(command->first, command->second, working_dir);
+    return child ? child->wait().value_or(-1) : -1;
+  }
   auto child = start_process_reading_output(command->first, command->second);
   if (!child) return -1;
   char buf[4096];
@@ -153,7 +170,8 @@ inline void stop_program(ChildProcess& child) {
 }
 inline void close_output(int fd) { ::close(fd); }
 
-inline int run_program(const std::vector<std::string>& args) {
+inline int run_program(const std::vector<std::string>& args,
+                       const std::optional<std::filesystem::path>& working_dir = std::nullopt) {
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -161,6 +179,7 @@ inline int run_program(const std::vector<std::string>& args) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  if (working_dir) posix_spawn_file_actions_addchdir_np(&actions, working_dir->c_str());
   pid_t pid;
   int e = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -171,5 +190,8 @@ inline int run_program(const std::vector<std::string>& args) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 #endif
+
+// Whether the tool is there to be run.
+inline bool have_program(const std::string& name) { return tool_command({name}).has_value(); }
 
 }  // namespace orvel::test

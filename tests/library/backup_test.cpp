@@ -8,10 +8,10 @@
 #include "core/fileio.h"
 #include "core/text.h"
 #include "core/utf8path.h"
+#include "helpers/programs.h"
 #include "helpers/temp_dir.h"
 #include "helpers/zip_builder.h"
 #include "library/paths.h"
-#include "platform/process.h"
 
 namespace orvel {
 namespace {
@@ -63,7 +63,7 @@ TEST(Backup, SlimArchiveHoldsTheDataFolderWithFixedEntryOptions) {
   fs::path target = dir / "Orvel-backup-slim.zip";
   Rom linked;
   linked.id = 5;
-  linked.link = (dir / "linked.sfc").string();
+  linked.link = utf8_from_path(dir / "linked.sfc");
   test::write_text(dir / "linked.sfc", "L");
   auto r = create_backup(p.data_dir, target, {linked}, false);
   ASSERT_TRUE(r) << r.error();
@@ -124,9 +124,9 @@ TEST(Backup, FullArchiveAddsReadableLinkedRomsLastAndCountsTheOthers) {
   test::write_text(dir / "outside" / "game12.sfc", "linked twelve");
   Rom a, b, c;
   a.id = 12;
-  a.link = (dir / "outside" / "game12.sfc").string();
+  a.link = utf8_from_path(dir / "outside" / "game12.sfc");
   b.id = 13;
-  b.link = (dir / "outside" / "gone.sfc").string();
+  b.link = utf8_from_path(dir / "outside" / "gone.sfc");
   c.id = 14;  // stored, not linked
   c.file = "14__x.sfc";
   fs::path target = dir / "full.zip";
@@ -196,7 +196,7 @@ TEST(Backup, FailuresKeepAnOlderArchiveOfTheSameName) {
   EXPECT_EQ(test::read_text(target), "older backup");
   EXPECT_FALSE(fs::exists(dir / "b.zip.tmp"));
   for (auto& e : fs::directory_iterator(dir.path()))
-    EXPECT_FALSE(e.path().filename().string().starts_with("b.zip.")) << e.path();
+    EXPECT_FALSE(utf8_file_name(e.path()).starts_with("b.zip.")) << e.path();
   lang_english = false;
 }
 
@@ -208,15 +208,16 @@ namespace {
 
 // Info-ZIP as an oracle: it must find every entry of our archive intact.
 TEST(Backup, InfoZipTestsTheArchiveClean) {
-  if (!std::filesystem::exists("/usr/bin/unzip")) GTEST_SKIP() << "unzip is not installed";
+  if (!test::have_program("unzip")) GTEST_SKIP() << "unzip is not installed";
   test::TempDir dir("backup");
   DataPaths p = make_library(dir / "RomDatenbank");
-  test::write_text(p.hacks_dir / "3__Hack Ä.ips", std::string(100000, 'h'));
+  test::write_text(p.hacks_dir / path_from_utf8("3__Hack Ä.ips"), std::string(100000, 'h'));
   std::filesystem::path target = dir / "b.zip";
   ASSERT_TRUE(create_backup(p.data_dir, target, {}, false));
-  auto child = start_process("/usr/bin/unzip", {"-tqq", target.string()}, std::nullopt);
-  ASSERT_TRUE(child) << child.error();
-  EXPECT_EQ(child->wait(), 0);
+  EXPECT_EQ(test::run_program({"unzip", "-tqq", utf8_from_path(target)}), 0);
+  // The oracle does look at the file: one that is not an archive fails.
+  EXPECT_NE(test::run_program({"unzip", "-tqq", utf8_from_path(p.db_json)}), 0);
+  EXPECT_EQ(entry_data(target, "hacks/3__Hack Ä.ips"), std::string(100000, 'h'));
 }
 
 }  // namespace
@@ -228,8 +229,7 @@ namespace {
 namespace fs = std::filesystem;
 
 bool info_zip_tests_clean(const fs::path& archive) {
-  auto child = start_process("/usr/bin/unzip", {"-tqq", archive.string()}, std::nullopt);
-  return child && child->wait() == 0;
+  return test::run_program({"unzip", "-tqq", utf8_from_path(archive)}) == 0;
 }
 
 // Half text-like, half random, so both the matching and the stored-block paths are taken.
@@ -292,7 +292,7 @@ TEST(Backup, ProgressOfALargeFolderIsMonotoneNamesTheFilesAndReachesTheEnd) {
   for (const std::string& name : big)
     EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&](auto& s) { return s.item == name; }))
         << name;
-  if (fs::exists("/usr/bin/unzip")) {
+  if (test::have_program("unzip")) {
     EXPECT_TRUE(info_zip_tests_clean(dir / "big.zip"));
   }
   EXPECT_EQ(entry_data(dir / "big.zip", big[3]), mixed_bytes(60 * MiB + 3 * 777, 3));
@@ -315,7 +315,7 @@ TEST(Backup, PiecesThreadsAndZip64RecordsGiveAnOrdinaryArchive) {
     test::write_text(p.roms_dir / "30__Big.bin", big);
     test::write_text(p.saves_dir / "31__Exact.srm", exact);  // a whole number of pieces
     test::write_text(p.saves_dir / "32__Empty.srm", "");
-    test::write_text(p.attachments_dir / "33__Ünïcode.txt", "text");
+    test::write_text(p.attachments_dir / path_from_utf8("33__Ünïcode.txt"), "text");
     ZipWriterOptions o;
     o.threads = c.threads;
     o.chunk_size = c.chunk;
@@ -323,7 +323,7 @@ TEST(Backup, PiecesThreadsAndZip64RecordsGiveAnOrdinaryArchive) {
     fs::path target = dir / "b.zip";
     auto r = create_backup(p.data_dir, target, {}, false, {}, o);
     ASSERT_TRUE(r) << r.error();
-    if (fs::exists("/usr/bin/unzip")) {
+    if (test::have_program("unzip")) {
       EXPECT_TRUE(info_zip_tests_clean(target));
     }
     EXPECT_EQ(entry_data(target, "roms/30__Big.bin"), big);
@@ -342,7 +342,7 @@ TEST(Backup, AFileGoneBeforeItIsReadIsLeftOutAndNamed) {
   test::write_text(test_copy, "temporary copy");
   Rom linked;
   linked.id = 12;
-  linked.link = (dir / "outside.sfc").string();
+  linked.link = utf8_from_path(dir / "outside.sfc");
   test::write_text(dir / "outside.sfc", "linked");
   fs::path target = dir / "b.zip";
   bool removed = false;
@@ -377,23 +377,41 @@ TEST(Backup, NamesNoEntryCanHoldExactlyAreLeftOutAndNamed) {
   lang_english = true;
   test::TempDir dir("backup");
   DataPaths p = make_library(dir / "RomDatenbank");
-  // A backslash would turn into folders when unpacked (this one leaves the data folder); two
-  // names differing only in bytes that are not UTF-8 would become one entry.
-  test::write_text(p.attachments_dir / "1__a\\..\\..\\evil.txt", "evil");
-  test::write_text(p.attachments_dir / "1__b\xFF.txt", "first");
-  test::write_text(p.attachments_dir / "1__b\xFE.txt", "second");
-  fs::create_directories(p.attachments_dir / "bad\xC0" "folder");
-  test::write_text(p.attachments_dir / "bad\xC0" "folder" / "inner.txt", "inner");
-  test::write_text(p.attachments_dir / "1__Grüße.txt", "fine");
+  const fs::path& a = p.attachments_dir;
+  std::vector<std::string> want;
+  if constexpr (sizeof(fs::path::value_type) == 1) {
+    // A backslash would turn into folders when unpacked (this one leaves the data folder); two
+    // names differing only in bytes that are not UTF-8 would become one entry.
+    test::write_text(a / "1__a\\..\\..\\evil.txt", "evil");
+    test::write_text(a / "1__b\xFF.txt", "first");
+    test::write_text(a / "1__b\xFE.txt", "second");
+    test::write_text(a / (std::string("bad\xC0") + "folder") / "inner.txt", "inner");
+    want = {"attachments/1__a\\..\\..\\evil.txt", "attachments/1__b\uFFFD.txt",
+            "attachments/1__b\uFFFD.txt", "attachments/bad\uFFFDfolder"};
+  } else {
+    // A Windows name holds no backslash and no bytes, but it can hold an unpaired UTF-16
+    // surrogate, which no UTF-8 name holds: two names differing only in one would become one
+    // entry.
+    const fs::path high(std::wstring(L"1__b\xD800.txt")), low(std::wstring(L"1__b\xDC00.txt"));
+    const fs::path folder(std::wstring(L"bad\xDBFF") + L"folder");
+    test::write_text(a / high, "first");
+    if (test::under_wine() && !fs::exists(a / high))
+      GTEST_SKIP() << "Wine keeps a name as UTF-8 on the Unix side, so it cannot make a name with "
+                      "an unpaired surrogate (CreateFileW fails)";
+    test::write_text(a / low, "second");
+    test::write_text(a / folder / "inner.txt", "inner");
+    ASSERT_TRUE(fs::exists(a / high) && fs::exists(a / low) &&
+                fs::exists(a / folder / "inner.txt"));
+    want = {"attachments/1__b\uFFFD.txt", "attachments/1__b\uFFFD.txt",
+            "attachments/bad\uFFFDfolder"};
+  }
+  test::write_text(a / path_from_utf8("1__Grüße.txt"), "fine");
   fs::path target = dir / "b.zip";
   auto r = create_backup(p.data_dir, target, {}, false);
   ASSERT_TRUE(r) << r.error();
   std::vector<std::string> left_out = r->unnamable;
   std::sort(left_out.begin(), left_out.end());
-  EXPECT_EQ(left_out, (std::vector<std::string>{"attachments/1__a\\..\\..\\evil.txt",
-                                                "attachments/1__b\uFFFD.txt",
-                                                "attachments/1__b\uFFFD.txt",
-                                                "attachments/bad\uFFFDfolder"}));
+  EXPECT_EQ(left_out, want);
   EXPECT_EQ(entry_data(target, "attachments/1__Grüße.txt"), "fine");
   for (const std::string& n : names(test::read_central_directory(bytes_of(target)))) {
     EXPECT_EQ(n.find('\\'), std::string::npos) << n;

@@ -4,13 +4,13 @@
 
 #include <map>
 
+#include "helpers/programs.h"
 #include "helpers/temp_dir.h"
 #include "helpers/zip_builder.h"
 #include "libops_fixture.h"
 #include "library/backup.h"
 #include "library/dbjson.h"
 #include "library/store.h"
-#include "platform/process.h"
 
 namespace orvel {
 namespace {
@@ -23,9 +23,9 @@ std::map<std::string, std::string> snapshot(const fs::path& root) {
   std::map<std::string, std::string> out;
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
        ++it) {
-    std::string rel = it->path().lexically_relative(root).string();
+    std::string rel = utf8_from_path(it->path().lexically_relative(root));
     if (it->is_symlink())
-      out[rel] = "-> " + fs::read_symlink(it->path()).string();
+      out[rel] = "-> " + utf8_from_path(fs::read_symlink(it->path()));
     else if (it->is_directory())
       out[rel] = "<dir>";
     else
@@ -91,9 +91,9 @@ TEST_F(Restore, BringsTheBackupBackAndKeepsTheCurrentDatabaseAside) {
 
 TEST_F(Restore, LinkedRomsComeBackFromAFullBackupOnlyWhenTheirFileIsGone) {
   uint64_t kept_id = add_entry("Still: There", System::Gba).id;
-  find_rom(db_, kept_id)->link = put("kept.gba", "KEPT").string();
+  find_rom(db_, kept_id)->link = utf8_from_path(put("kept.gba", "KEPT"));
   uint64_t gone_id = add_entry("Gone/Game (E)", System::Gba).id;
-  find_rom(db_, gone_id)->link = put("gone", "GONE BYTES").string();  // no extension
+  find_rom(db_, gone_id)->link = utf8_from_path(put("gone", "GONE BYTES"));  // no extension
   save();
   fs::path slim = backup(false);
   fs::path full = backup(true);
@@ -244,7 +244,7 @@ TEST_F(Restore, FailuresAfterTheMoveAreReported) {
 
   // The linked ROM is brought in, but saving the library afterwards fails.
   Rom& gone = add_entry("Gone", System::Nes);
-  gone.link = put("gone.nes", "G").string();
+  gone.link = utf8_from_path(put("gone.nes", "G"));
   save();
   fs::path full = backup(true);
   fs::remove(src_ / "gone.nes");
@@ -257,13 +257,11 @@ TEST_F(Restore, FailuresAfterTheMoveAreReported) {
 
 // An archive made by Info-ZIP from the data folder restores like our own.
 TEST_F(Restore, ReadsArchivesOfOtherWriters) {
-  if (!fs::exists("/usr/bin/zip")) GTEST_SKIP() << "zip is not installed";
+  if (!test::have_program("zip")) GTEST_SKIP() << "zip is not installed";
   std::string backed_up = read_text(paths_.db_json);
   fs::path zip = src_ / "infozip.zip";
-  auto child =
-      start_process("/usr/bin/zip", {"-r", "-q", "-X", zip.string(), "."}, paths_.data_dir);
-  ASSERT_TRUE(child) << child.error();
-  ASSERT_EQ(child->wait(), 0);
+  ASSERT_EQ(test::run_program({"zip", "-r", "-q", "-X", utf8_from_path(zip), "."}, paths_.data_dir),
+            0);
   put_data("roms/1__Super Game.sfc", "CHANGED");
   put_data("db.json", "{}");
   ASSERT_TRUE(restore_backup(paths_, zip));

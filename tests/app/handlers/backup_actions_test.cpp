@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/handlers/handlers_fixture.h"
+#include "core/utf8path.h"
 #include "library/restore.h"
 
 namespace orvel::testing {
@@ -44,7 +45,7 @@ TEST_F(BackupActions, BackupPickConfirmReload) {
   EXPECT_EQ(app_.status, "Backup created.");
   EXPECT_FALSE(app_.status_is_error);
   EXPECT_TRUE(fs::is_regular_file(out_ / "b.zip"));
-  EXPECT_EQ(platform_.opened, (std::vector<std::string>{out_.string()}));
+  EXPECT_EQ(platform_.opened, (std::vector<std::string>{utf8_from_path(out_)}));
 
   // The library changes after the backup: the ROM goes, notes are pending.
   Database backed_up = app_.db;

@@ -4,6 +4,7 @@
 
 #include "app/views/status_bar.h"
 #include "core/text.h"
+#include "core/utf8path.h"
 #include "ui/harness.h"
 
 namespace orvel {
@@ -98,11 +99,20 @@ TEST(RestoreWindow, ButtonsQueueConfirmOrCancel) {
   EXPECT_EQ(actions, ActionList{Action::CancelRestore{}});
 }
 
+// The chosen archive is a path, as the file dialog gives it; a name without an exact UTF-8
+// form (bytes that are not UTF-8 on Linux, an unpaired surrogate in a Windows name) is not
+// shown as other characters.
 TEST(RestoreWindow, FileLabel) {
-  EXPECT_EQ(restore_file_label("/home/u/Backups/orvel-2024.zip"), "orvel-2024.zip");
-  EXPECT_EQ(restore_file_label("/home/u/\xFF\xFE.zip"), "Backup.zip");
-  EXPECT_EQ(restore_file_label("/"), "Backup.zip");
-  EXPECT_EQ(restore_file_label(""), "Backup.zip");
+  namespace fs = std::filesystem;
+  EXPECT_EQ(restore_file_label(path_from_utf8("/home/u/Backups/orvel-2024.zip")), "orvel-2024.zip");
+  EXPECT_EQ(restore_file_label(path_from_utf8("/home/u/Sicherung Grüße 日本.zip")),
+            "Sicherung Grüße 日本.zip");
+  const fs::path ill_formed = sizeof(fs::path::value_type) == 1
+                                  ? fs::path("/home/u/\xFF\xFE.zip")
+                                  : fs::path(std::wstring(L"C:\\u\\\xD800\xDC00\xDC00.zip"));
+  EXPECT_EQ(restore_file_label(ill_formed), "Backup.zip");
+  EXPECT_EQ(restore_file_label(fs::path("/")), "Backup.zip");
+  EXPECT_EQ(restore_file_label(fs::path()), "Backup.zip");
 }
 
 TEST(StatusBar, IconAndColourFollowTheErrorFlag) {

@@ -7,6 +7,7 @@
 #include "app/app.h"
 #include "app/detail/fixture.h"
 #include "core/text.h"
+#include "core/utf8path.h"
 #include "helpers/temp_dir.h"
 #include "library/paths.h"
 #include "ui/harness.h"
@@ -37,8 +38,8 @@ struct ManagerHarness {
     e.id = id;
     e.system = system;
     e.name = std::move(name);
-    e.path = (dir / fmt("emu{}", id) / "run.exe").string();
-    if (present) test::write_text(e.path, "MZ");
+    e.path = utf8_from_path(dir / fmt("emu{}", id) / "run.exe");
+    if (present) test::write_text(path_from_utf8(e.path), "MZ");
     app.db.emulators.push_back(std::move(e));
     return app.db.emulators.back();
   }
@@ -121,7 +122,7 @@ TEST(EmulatorManager, RemoveAsksFirstAndSharesTheConfirmation) {
   ASSERT_TRUE(h.click("Entfernen"));
   EXPECT_FALSE(h.app.confirm_delete);
   EXPECT_EQ(h.actions, ActionList{Action::DeleteEmulator{5}});
-  EXPECT_TRUE(fs::exists(h.emu(5).path)) << "the widget removes nothing itself";
+  EXPECT_TRUE(fs::exists(path_from_utf8(h.emu(5).path))) << "the widget removes nothing itself";
 }
 
 TEST(EmulatorManager, EditFormCopiesSavesAndCloses) {
@@ -220,7 +221,7 @@ TEST(EmulatorManager, CardTextsFollowTheRecordAndTheDisk) {
   EXPECT_FALSE(h.ui.find("Relink …"));
 
   // The file check runs every frame: removing the program shows the notice at once.
-  fs::remove(path);
+  fs::remove(path_from_utf8(path));
   h.frame();
   EXPECT_FALSE(h.ui.find(path));
   EXPECT_EQ(h.count("Relink …"), 1u);
@@ -248,21 +249,38 @@ TEST(EmulatorManager, TheNotesLineIsItalic) {
   EXPECT_FALSE(drew_glyph(font(FontFamily::Italic, 11.5f), 'S'));
 }
 
-// On Linux the user points an entry at a program or a script: no text of the window speaks
-// of an ".exe" there.
-TEST(EmulatorManager, LinuxTextsNameAProgramNotAnExe) {
+// A Windows user points an entry at an .exe, a Linux user at a program or a script: the hint
+// and the remove button's hover text speak of what the user of each system picks, and only on
+// Windows of an ".exe".
+TEST(EmulatorManager, TextsNameAnExeOnWindowsAndAProgramOnLinux) {
+  const bool windows = sizeof(fs::path::value_type) == 2;  // names are UTF-16 there
   for (bool english : {false, true}) {
     LangGuard lang(english);
     ManagerHarness h;
     Emulator& e = h.add(5, System::Snes, "snes9x");
-    e.path = (h.dir / "snes9x" / "snes9x-gtk").string();
-    test::write_text(e.path, "#!/bin/sh");
+    e.path = utf8_from_path(h.dir / "snes9x" / (windows ? "snes9x-x64.exe" : "snes9x-gtk"));
+    test::write_text(path_from_utf8(e.path), windows ? "MZ" : "#!/bin/sh");
     h.frame();
     ASSERT_TRUE(h.click("Emulator entfernen") || h.click("Remove emulator"));
     const RecordedItem* remove = h.nth(english ? "Remove" : "Entfernen", 0);
     ASSERT_NE(remove, nullptr);
     h.ui.move_mouse(ManagerHarness::centre(*remove));
     h.frame();
+    if (windows) {
+      EXPECT_NE(h.ui.find(english ? "References to the .exe. The name comes from the parent folder "
+                                    "(usually holding the version number); the icon is taken from "
+                                    "the .exe."
+                                  : "Verweise auf die .exe. Der Name kommt aus dem übergeordneten "
+                                    "Ordner (dort steht meist die Versionsnummer); das Symbol wird "
+                                    "aus der .exe gezogen."),
+                nullptr);
+      EXPECT_NE(h.ui.find(english ? "tooltip: Only the entry goes – the .exe stays."
+                                  : "tooltip: Nur der Eintrag geht – die .exe bleibt."),
+                nullptr);
+      for (const RecordedItem& i : h.ui.items())
+        EXPECT_EQ(i.label.find(english ? "program" : "Programm"), std::string::npos) << i.label;
+      continue;
+    }
     bool hint = false;
     for (const RecordedItem& i : h.ui.items()) {
       EXPECT_EQ(i.label.find(".exe"), std::string::npos) << i.label;
@@ -284,8 +302,8 @@ TEST(EmulatorManager, LongCardTextsStopBeforeTheButtons) {
   for (uint64_t id : {5, 6}) {
     Emulator& e = h.add(id, System::Snes, long_text);
     e.version = "1.0";
-    e.path = (h.dir / std::string(200, 'p') / "run").string();
-    test::write_text(e.path, "#!/bin/sh");
+    e.path = utf8_from_path(h.dir / std::string(200, 'p') / "run");
+    test::write_text(path_from_utf8(e.path), "#!/bin/sh");
     e.notes = std::string(40, 'n') + " " + std::string(400, 'o');
   }
   h.frame();
