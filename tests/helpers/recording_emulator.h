@@ -5,7 +5,9 @@
 // copied to "kept.bin"; with `hold` the program then runs on until "quit" appears there.
 #pragma once
 
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "helpers/pe_builder.h"
 #include "helpers/temp_dir.h"
 
 #ifdef _WIN32
@@ -72,6 +75,42 @@ struct EmulatorOptions {
   bool hold = false;  // runs on until quit()
   bool keep = false;  // copies the file of its first argument to "kept.bin"
 };
+
+// The icon of the test program (made by the build, see orvel_test_emulator): a square of
+// this side in `GROUND`, its top-left quarter in `CORNER`, fully opaque.
+struct TestProgramIcon {
+  static constexpr uint32_t SIDE = 64;
+  static constexpr std::array<uint8_t, 3> CORNER{220, 40, 20};
+  static constexpr std::array<uint8_t, 3> GROUND{20, 160, 170};
+};
+
+// Writes a program file that carries the test program's icon as `stem` + ".exe" in `folder`:
+// on Windows the test program itself, as the linker wrote it; elsewhere a built executable
+// with the same picture.
+inline std::filesystem::path write_program_with_icon(const std::filesystem::path& folder,
+                                                     std::string_view stem) {
+  namespace fs = std::filesystem;
+  fs::create_directories(folder);
+  const fs::path program = folder / utf8_path(std::string(stem) + ".exe");
+#ifdef _WIN32
+  fs::copy_file(utf8_path(ORVEL_TEST_EMULATOR), program, fs::copy_options::overwrite_existing);
+#else
+  using Icon = TestProgramIcon;
+  Bytes bmp = dib_header(Icon::SIDE, Icon::SIDE, 32);
+  for (uint32_t row = 0; row < Icon::SIDE; ++row) {  // bottom-up
+    const uint32_t y = Icon::SIDE - 1 - row;
+    for (uint32_t x = 0; x < Icon::SIDE; ++x) {
+      const auto& c = x < Icon::SIDE / 2 && y < Icon::SIDE / 2 ? Icon::CORNER : Icon::GROUND;
+      bmp.insert(bmp.end(), {c[2], c[1], c[0], 255});
+    }
+  }
+  add_mask(bmp, Icon::SIDE, Icon::SIDE, nullptr);
+  const Bytes exe = exe_with_icons(
+      {{uint8_t(Icon::SIDE), uint8_t(Icon::SIDE), 32, uint32_t(bmp.size()), 1}}, {bmp});
+  write_text(program, std::string(exe.begin(), exe.end()));
+#endif
+  return program;
+}
 
 class RecordingEmulator {
  public:
