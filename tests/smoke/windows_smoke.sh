@@ -44,6 +44,7 @@ cleanup() {
 trap cleanup EXIT
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/xvfb.sh"
+source "$here/covered_library.sh"
 
 start_xvfb "$work" 1600x1000x24 -noreset
 unset DBUS_SESSION_BUS_ADDRESS LANGUAGE LC_ALL LC_MESSAGES
@@ -224,20 +225,11 @@ for variant in de-dark en-light; do
   stop_run
 done
 
-# --- The carousel and the 3D cartridge view of covered ROMs. Two-coloured box art for every
-# cover the library names; the upper colour is the same on all of them.
+# --- The carousel and the 3D cartridge view of covered ROMs.
 for variant in de-dark en-light; do
   IFS=- read -r lang theme <<<"$variant"
   run="$work/views-$variant"
-  mkdir -p "$run/RomDatenbank/covers"
-  cp "$here/grouped-db.json" "$run/RomDatenbank/db.json"
-  lower=("#3090C0" "#40A060" "#E0B030" "#7050C0" "#D06030")
-  k=0
-  for cover in $(grep -o '"cover": "[0-9]*\.png"' "$here/grouped-db.json" | grep -o '[0-9]*\.png'); do
-    convert -size 120x168 xc:"#C03090" -fill "${lower[$((k % 5))]}" \
-      -draw 'rectangle 0,100 119,167' "$run/RomDatenbank/covers/$cover"
-    k=$((k + 1))
-  done
+  covered_library "$run"
   start_run "$run" "$lang" "$theme" || continue
   # The view switcher's carousel button, then its 3D button; in between the Right key
   # centres the second ROM, which has a cover.
