@@ -20,24 +20,20 @@ namespace {
 
 std::string file_missing_text() { return tr("Datei existiert nicht.", "File does not exist."); }
 
-// The file name of a folder path: its last part, "." parts at its end passed over; none for
-// a root, an empty path or one ending in "..".
-std::optional<std::string> folder_name(std::string_view p) {
-  for (;;) {
-    while (!p.empty() && p.back() == '/') p.remove_suffix(1);
-    size_t cut = p.rfind('/');
-    std::string_view f = cut == std::string_view::npos ? p : p.substr(cut + 1);
-    if (f == "." && cut != std::string_view::npos) {
-      p = p.substr(0, cut);
-      continue;
-    }
-    if (f.empty() || f == "." || f == "..") return std::nullopt;
-    return std::string(f);
-  }
+// The name of a folder path: its last part, "." parts at its end passed over; none for a root,
+// an empty path or one ending in "..". The parts are the system's own, so that a Windows path
+// is cut at its backslashes too.
+std::optional<fs::path> folder_name(const fs::path& folder) {
+  const fs::path relative = folder.relative_path();
+  std::vector<fs::path> parts(relative.begin(), relative.end());
+  while (!parts.empty() && (parts.back().empty() || parts.back() == ".")) parts.pop_back();
+  if (parts.empty() || parts.back() == "..") return std::nullopt;
+  return parts.back();
 }
 
 std::string default_name(const fs::path& program) {
-  if (auto s = folder_name(path_bytes(program.parent_path())); s && is_valid_utf8(*s)) return *s;
+  if (auto name = folder_name(program.parent_path()))
+    if (auto s = path_bytes(*name); is_valid_utf8(s)) return s;
   auto stem = exact_utf8_from_path(program.filename().stem());
   if (stem && !stem->empty()) return *stem;
   return "ROM";

@@ -21,7 +21,8 @@ class Emulators : public testing::LibraryTest {
  protected:
   fs::path exe_with_icon() {
     test::Bytes bmp = test::icon_bitmap32(32, 32, 10, 200, 30);
-    return put("Emus/AdvanceEmu/AdvanceEmu.exe",
+    // Joined with the system's own separator, as a chosen file's path is.
+    return put(fs::path("Emus") / "AdvanceEmu" / "AdvanceEmu.exe",
                test::exe_with_icons({{32, 32, 32, uint32_t(bmp.size()), 1}}, {bmp}));
   }
   Emulator& emu(uint64_t id, System sys, std::string name) {

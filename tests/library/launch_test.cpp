@@ -1,12 +1,13 @@
 #include "library/launch.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <thread>
 
 #include "core/text.h"
+#include "core/utf8path.h"
+#include "helpers/recording_emulator.h"
 #include "helpers/temp_dir.h"
 
 namespace orvel {
@@ -41,39 +42,22 @@ TEST(ArgumentTemplate, SplitsAndPutsTheRomIn) {
   EXPECT_EQ(split_argument_template("a\"b c\"d"), Args{"ab cd"});
 }
 
-// A stand-in emulator: writes its working folder and arguments to record.txt beside itself,
-// then waits for a file "quit" to appear (so a test can hold it open).
-fs::path make_fake_emulator(const fs::path& dir, bool hold = false) {
-  fs::create_directories(dir);
-  fs::path script = dir / "emu.sh";
-  std::string body =
-      "#!/bin/sh\n"
-      "here=$(dirname \"$0\")\n"
-      "{ pwd; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; } > \"$here/record.tmp\"\n"
-      "mv \"$here/record.tmp\" \"$here/record.txt\"\n";
-  if (hold) body += "while [ ! -e \"$here/quit\" ]; do sleep 0.02; done\n";
-  test::write_text(script, body);
-  fs::permissions(script, fs::perms::owner_all);
-  return script;
-}
+using test::RecordingEmulator;
+using test::wait_until;
 
-bool wait_for(const std::function<bool()>& cond) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!cond()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
+// Whether `arg` names `want` (the same path text, separators aside).
+bool names_path(std::string_view arg, const fs::path& want) {
+  return path_from_utf8(arg).lexically_normal() == want.lexically_normal();
 }
 
 TEST(Launch, RelativeProgramRunsInItsFolderWithAnAbsoluteRomPath) {
   test::TempDir dir("launch");
   fs::path data = dir / "RomDatenbank";
   fs::create_directories(data / "tmp");
-  fs::path emu_dir = dir / "Emus" / "Super Emu";
-  make_fake_emulator(emu_dir);
+  RecordingEmulator emu(dir / "Emus" / "Super Emu");
   Emulator e;
-  e.path = "Emus/Super Emu/emu.sh";  // relative to the folder holding the data folder
+  // Relative to the folder holding the data folder.
+  e.path = "Emus/Super Emu/" + utf8_from_path(emu.program().filename());
   e.args = "-L \"core x.so\" --rom={rom}";
   // The ROM given relative to the current folder arrives as an absolute path.
   fs::path old_cwd = fs::current_path();
@@ -81,29 +65,35 @@ TEST(Launch, RelativeProgramRunsInItsFolderWithAnAbsoluteRomPath) {
   auto r = launch_emulator(data, e, "roms/1__Game.sfc", std::nullopt);
   fs::current_path(old_cwd);
   ASSERT_TRUE(r) << r.error();
-  ASSERT_TRUE(wait_for([&] { return fs::exists(emu_dir / "record.txt"); }));
-  EXPECT_EQ(test::read_text(emu_dir / "record.txt"),
-            emu_dir.string() +
-                "\n[-L]\n[core x.so]\n[--rom=" + (dir / "roms/1__Game.sfc").string() + "]\n");
+  auto seen = emu.take_record();
+  ASSERT_TRUE(seen);
+  EXPECT_TRUE(fs::equivalent(seen->folder, emu.folder())) << utf8_from_path(seen->folder);
+  ASSERT_EQ(seen->args.size(), 3u);
+  EXPECT_EQ(seen->args[0], "-L");
+  EXPECT_EQ(seen->args[1], "core x.so");
+  ASSERT_TRUE(seen->args[2].starts_with("--rom=")) << seen->args[2];
+  const std::string rom = seen->args[2].substr(6);
+  EXPECT_TRUE(path_from_utf8(rom).is_absolute()) << rom;
+  EXPECT_TRUE(names_path(rom, dir / "roms/1__Game.sfc")) << rom;
 }
 
 TEST(Launch, TestCopyLivesAsLongAsTheEmulator) {
   test::TempDir dir("launch");
   fs::path data = dir / "RomDatenbank";
-  fs::path emu_dir = dir / "emu";
-  fs::path script = make_fake_emulator(emu_dir, /*hold=*/true);
+  RecordingEmulator emu(dir / "emu", {.hold = true});
   fs::path copy = data / "tmp" / "Game__test1.sfc";
   test::write_text(copy, "patched");
   Emulator e;
-  e.path = script.string();
+  e.path = utf8_from_path(emu.program());
   ASSERT_TRUE(launch_emulator(data, e, copy, copy));
-  ASSERT_TRUE(wait_for([&] { return fs::exists(emu_dir / "record.txt"); }));
-  EXPECT_EQ(test::read_text(emu_dir / "record.txt"),
-            emu_dir.string() + "\n[" + copy.string() + "]\n");
+  auto seen = emu.take_record();
+  ASSERT_TRUE(seen);
+  EXPECT_TRUE(fs::equivalent(seen->folder, emu.folder()));
+  EXPECT_EQ(seen->args, Args{utf8_from_path(copy)});
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_TRUE(fs::exists(copy)) << "the copy must stay while the emulator runs";
-  test::write_text(emu_dir / "quit", "");
-  EXPECT_TRUE(wait_for([&] { return !fs::exists(copy); }));
+  emu.quit();
+  EXPECT_TRUE(wait_until([&] { return !fs::exists(copy); }));
 }
 
 TEST(Launch, MissingOrUnstartableProgramsAreReportedAndKeepTheCopy) {
@@ -113,31 +103,34 @@ TEST(Launch, MissingOrUnstartableProgramsAreReportedAndKeepTheCopy) {
   fs::path copy = data / "tmp" / "x__test1.sfc";
   test::write_text(copy, "patched");
   Emulator e;
-  for (const std::string& path : Args{"", "missing.exe", (dir / "RomDatenbank").string()}) {
+  for (const std::string& path : Args{"", "missing.exe", utf8_from_path(dir / "RomDatenbank")}) {
     e.path = path;
     auto r = launch_emulator(data, e, copy, copy);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), "The linked emulator file is missing.");
     EXPECT_FALSE(start_emulator_alone(data, path));
   }
-  test::write_text(dir / "notexec.exe", "MZ");
+  test::write_unstartable_program(dir / "notexec.exe");
   e.path = "notexec.exe";
   auto r = launch_emulator(data, e, copy, copy);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "Could not start the emulator: Permission denied");
+  EXPECT_EQ(r.error(), "Could not start the emulator: " + test::unstartable_program_reason());
   EXPECT_TRUE(fs::exists(copy));
   lang_english = false;
   auto de = start_emulator_alone(data, "notexec.exe");
   ASSERT_FALSE(de);
-  EXPECT_EQ(de.error(), "Emulator konnte nicht gestartet werden: Permission denied");
+  EXPECT_EQ(de.error(),
+            "Emulator konnte nicht gestartet werden: " + test::unstartable_program_reason());
 }
 
 TEST(Launch, EmulatorAloneGetsNoArguments) {
   test::TempDir dir("launch");
-  fs::path script = make_fake_emulator(dir / "e");
-  ASSERT_TRUE(start_emulator_alone(dir / "RomDatenbank", script.string()));
-  ASSERT_TRUE(wait_for([&] { return fs::exists(dir / "e" / "record.txt"); }));
-  EXPECT_EQ(test::read_text(dir / "e" / "record.txt"), (dir / "e").string() + "\n");
+  RecordingEmulator emu(dir / "e");
+  ASSERT_TRUE(start_emulator_alone(dir / "RomDatenbank", utf8_from_path(emu.program())));
+  auto seen = emu.take_record();
+  ASSERT_TRUE(seen);
+  EXPECT_TRUE(fs::equivalent(seen->folder, emu.folder()));
+  EXPECT_EQ(seen->args, Args{});
 }
 
 }  // namespace

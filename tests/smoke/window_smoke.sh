@@ -29,6 +29,7 @@ cleanup() {
 }
 trap cleanup EXIT
 source "$(dirname "$0")/xvfb.sh"
+source "$(dirname "$0")/covered_library.sh"
 
 
 # A display of our own. It keeps its root properties between clients (-noreset), so a display
@@ -72,19 +73,7 @@ for variant in de-dark de-light en-dark en-light en-dark-2x de-dark-library en-l
       cp "$here/detail-db.json" "$run/RomDatenbank/db.json"
       head -c 3146240 /dev/zero >"$run/RomDatenbank/roms/1__Super_Metroid.sfc"
     fi
-    if [ -n "$grouped$views" ]; then
-      # Two-coloured box art for every cover the library names; the upper colour is the same
-      # on all of them, so that the thumbnails can be counted in the picture.
-      mkdir -p "$run/RomDatenbank/covers"
-      cp "$here/grouped-db.json" "$run/RomDatenbank/db.json"
-      lower=("#3090C0" "#40A060" "#E0B030" "#7050C0" "#D06030")
-      k=0
-      for cover in $(grep -o '"cover": "[0-9]*\.png"' "$here/grouped-db.json" | grep -o '[0-9]*\.png'); do
-        convert -size 120x168 xc:"#C03090" -fill "${lower[$((k % 5))]}" \
-          -draw 'rectangle 0,100 119,167' "$run/RomDatenbank/covers/$cover"
-        k=$((k + 1))
-      done
-    fi
+    if [ -n "$grouped$views" ]; then covered_library "$run"; fi
     "$run/orvel" --lang "$lang" --theme "$theme" >"$run/out.log" 2>&1 &
     app_pid=$!
     wait_for_window

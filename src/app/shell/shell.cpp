@@ -20,6 +20,7 @@
 #include "app/shell/native_window.h"
 #include "app/shell/progress_frame.h"
 #include "app/views/scene_gl.h"
+#include "core/utf8path.h"
 #include "covers/workers.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
@@ -55,9 +56,10 @@ void wake(GLFWwindow* w) {
   loop_of(w).input = true;
 }
 
+// The names come as UTF-8 on every system.
 void on_drop(GLFWwindow* w, int count, const char** paths) {
   for (int i = 0; i < count; ++i)
-    if (paths[i] && *paths[i]) loop_of(w).dropped.emplace_back(paths[i]);
+    if (paths[i] && *paths[i]) loop_of(w).dropped.push_back(path_from_utf8(paths[i]));
   wake(w);
 }
 // No drag is under way while the window gets clicks, wheel turns or keys: a drag's source holds

@@ -11,6 +11,8 @@
 #include "app/handlers/test_start.h"
 #include "app/windows/emulator_icons.h"
 #include "core/image.h"
+#include "core/utf8path.h"
+#include "helpers/recording_emulator.h"
 #include "helpers/temp_dir.h"
 #include "library/patch_builders.h"
 #include "library/paths.h"
@@ -311,27 +313,25 @@ TEST(StartRow, AnIconThatDoesNotLoadIsReadAgainASecondLaterOrOnceANewOneIsWritte
 namespace testing {
 namespace {
 
-// The start row clicked in the panel and run through the dispatcher, with a shell-script
-// emulator that notes its arguments and working folder and keeps a copy of the ROM it got.
+// The start row clicked in the panel and run through the dispatcher, with a recording emulator
+// that notes its arguments and working folder and keeps a copy of the ROM it got.
 class StartRowEndToEnd : public HandlersTest {
  protected:
   void SetUp() override {
     HandlersTest::SetUp();
-    emu_dir_ = root_ / "Emulator 1.0";
-    put(emu_dir_ / "emu.sh",
-        "#!/bin/sh\n"
-        "cp \"$1\" kept.tmp && mv kept.tmp kept.bin\n"
-        "{ pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > seen.tmp\n"
-        "mv seen.tmp seen.txt\n");
-    std::filesystem::permissions(emu_dir_ / "emu.sh", std::filesystem::perms(0755));
+    emulator_.emplace(root_ / "Emulator 1.0", test::RecordingEmulator::Options{.keep = true});
     Emulator e;
     e.id = draw_id(app_.db);
     e.system = System::Snes;
     e.name = "Script";
-    e.path = (emu_dir_ / "emu.sh").string();
+    e.path = utf8_from_path(emulator_->program());
     e.args = "";  // an empty template passes the ROM alone
     app_.db.emulators.push_back(e);
     emulator_id_ = e.id;
+  }
+  void TearDown() override {
+    emulator_.reset();  // ended before its folder goes
+    HandlersTest::TearDown();
   }
   // Clicks the n-th control under `label` in the panel of `rom`, then runs what it queued.
   void click_and_run(const Rom& rom, std::string_view label, size_t n = 0) {
@@ -352,21 +352,7 @@ class StartRowEndToEnd : public HandlersTest {
     ASSERT_EQ(actions.size(), 1u);
     run(actions[0]);
   }
-  // The working folder and the arguments, once the emulator has noted them.
-  std::vector<std::string> seen() {
-    const fs::path file = emu_dir_ / "seen.txt";
-    if (!eventually([&] { return fs::exists(file); })) return {};
-    std::vector<std::string> lines;
-    std::string line;
-    for (char c : read_text(file))
-      if (c == '\n')
-        lines.push_back(std::exchange(line, {}));
-      else
-        line += c;
-    fs::remove(file);
-    return lines;
-  }
-  fs::path emu_dir_;
+  std::optional<test::RecordingEmulator> emulator_;
   uint64_t emulator_id_ = 0;
 };
 
@@ -379,21 +365,23 @@ TEST_F(StartRowEndToEnd, OriginalAndPatchedCopyReachTheEmulator) {
   click_and_run(rom, "Start with the original ROM");
   EXPECT_EQ(app_.status, "Original started in Script.");
   EXPECT_FALSE(app_.status_is_error);
-  EXPECT_EQ(seen(), (std::vector<std::string>{
-                        fs::canonical(emu_dir_).string(),
-                        fs::absolute(app_.paths.roms_dir / "2__quest.sfc").string()}));
-  EXPECT_EQ(read_text(emu_dir_ / "kept.bin"), image);
+  auto seen = emulator_->take_record();
+  ASSERT_TRUE(seen);
+  EXPECT_TRUE(fs::equivalent(seen->folder, emulator_->folder())) << utf8_from_path(seen->folder);
+  EXPECT_EQ(seen->args, (std::vector<std::string>{
+                            utf8_from_path(fs::absolute(app_.paths.roms_dir / "2__quest.sfc"))}));
+  EXPECT_EQ(emulator_->kept(), image);
 
   const uint64_t n = test_counter.load();
   click_and_run(rom, "Test with the active hack (patched temporarily)");
   EXPECT_EQ(app_.status, "Test start (with hack) in Script …");
   const fs::path copy = app_.paths.tmp_dir / fmt("Quest__test{}.sfc", n);
-  const std::vector<std::string> args = seen();
-  ASSERT_EQ(args.size(), 2u);
-  EXPECT_EQ(args[1], fs::absolute(copy).string());
+  seen = emulator_->take_record();
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->args, std::vector<std::string>{utf8_from_path(fs::absolute(copy))});
   std::string patched = image;
   patched.replace(8, 6, "HACKED");
-  EXPECT_EQ(read_text(emu_dir_ / "kept.bin"), patched);
+  EXPECT_EQ(emulator_->kept(), patched);
   EXPECT_TRUE(eventually([&] { return !fs::exists(copy); })) << "gone once the emulator ended";
   EXPECT_EQ(read_text(app_.paths.roms_dir / "2__quest.sfc"), image) << "the original untouched";
 }
@@ -401,7 +389,7 @@ TEST_F(StartRowEndToEnd, OriginalAndPatchedCopyReachTheEmulator) {
 TEST_F(StartRowEndToEnd, AProgramThatIsGoneIsReportedNotRun) {
   Rom& r = add_rom("Quest", System::Snes, std::string(64, 'r'));
   const Rom rom = r;
-  fs::remove(emu_dir_ / "emu.sh");
+  fs::remove(emulator_->program());
   click_and_run(rom, "Script – file missing");
   EXPECT_EQ(app_.status, "The linked emulator file is missing.");
   EXPECT_TRUE(app_.status_is_error);

@@ -5,6 +5,7 @@
 #include "app/handlers/handlers_fixture.h"
 #include "covers/index_cache.h"
 #include "helpers/http_server.h"
+#include "helpers/recording_emulator.h"
 
 namespace orvel::testing {
 namespace {
@@ -13,6 +14,7 @@ const std::string PNG_BYTES = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(
 
 class EmulatorActions : public HandlersTest {
  protected:
+  // A program file that holds no icon.
   fs::path program() {
     fs::path p = put(root_ / "Snes9x" / "snes9x.sh", "#!/bin/sh\nexit 0\n");
     std::filesystem::permissions(p, std::filesystem::perms(0755));
@@ -26,7 +28,8 @@ class EmulatorActions : public HandlersTest {
 };
 
 TEST_F(EmulatorActions, AddRelinkAndStart) {
-  platform_.choose({program()});
+  test::RecordingEmulator emu(root_ / "Snes9x");
+  platform_.choose({emu.program()});
   run(Action::AddEmulator{.system = System::Gba});
   EXPECT_EQ(platform_.requests[0].kind, DialogKind::OpenFile);
   ASSERT_EQ(platform_.requests[0].filters.size(), 2u);
@@ -41,6 +44,9 @@ TEST_F(EmulatorActions, AddRelinkAndStart) {
   run(Action::StartEmulator{.emulator_id = e.id});
   EXPECT_EQ(app_.status, e.name + " started.");
   EXPECT_FALSE(app_.status_is_error);
+  auto seen = emu.take_record();
+  ASSERT_TRUE(seen) << "the program ran";
+  EXPECT_TRUE(seen->args.empty());
 
   platform_.choose({src_ / "missing.exe"});
   run(Action::RelinkEmulator{.emulator_id = e.id});

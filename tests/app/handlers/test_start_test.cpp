@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/handlers/handlers_fixture.h"
+#include "core/utf8path.h"
+#include "helpers/recording_emulator.h"
 #include "library/patch_builders.h"
 
 namespace orvel::testing {
@@ -31,48 +33,35 @@ TEST(TestCopyName, Table) {
 
 class TestStart : public HandlersTest {
  protected:
-  // An emulator that writes its arguments, one a line, beside itself and then ends.
-  Emulator& add_script_emulator(std::string args = "--fullscreen {rom}") {
-    fs::path dir = root_ / "emu";
-    script_ = dir / "emu.sh";
-    put(script_,
-        "#!/bin/sh\n"
-        "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args.tmp\"\n"
-        "mv \"$0.args.tmp\" \"$0.args\"\n");
-    std::filesystem::permissions(script_, std::filesystem::perms(0755));
+  void TearDown() override {
+    emulator_.reset();  // ended before its folder goes
+    HandlersTest::TearDown();
+  }
+  // A recording emulator in the library.
+  Emulator& add_recording_emulator(std::string args = "--fullscreen {rom}",
+                                   test::RecordingEmulator::Options options = {}) {
+    emulator_.emplace(root_ / "emu", options);
     Emulator e;
     e.id = draw_id(app_.db);
     e.name = "Snes9x";
-    e.path = script_.string();
+    e.path = utf8_from_path(emulator_->program());
     e.args = std::move(args);
     app_.db.emulators.push_back(e);
     return app_.db.emulators.back();
   }
   // The arguments the emulator was started with, once it has written them.
   std::vector<std::string> recorded_args() {
-    fs::path file = script_;
-    file += ".args";
-    if (!eventually([&] { return fs::exists(file); })) return {};
-    std::vector<std::string> lines;
-    std::string text = read_text(file), line;
-    for (char c : text)
-      if (c == '\n') {
-        lines.push_back(line);
-        line.clear();
-      } else {
-        line += c;
-      }
-    fs::remove(file);
-    return lines;
+    auto record = emulator_->take_record();
+    return record ? record->args : std::vector<std::string>{};
   }
-  fs::path script_;
+  std::optional<test::RecordingEmulator> emulator_;
 };
 
 TEST_F(TestStart, WithHacksStartsATemporaryCopyThatGoesAwayAfterwards) {
   std::string image(1024, 'x');
   Rom& r = add_rom("Super: Game", System::Snes, image, "3__game.sfc");
   add_hack(r, "One", make_ips({Edit{0, bytes_of("PATCHED")}}));
-  Emulator& e = add_script_emulator();
+  Emulator& e = add_recording_emulator();
 
   uint64_t n = test_counter.load();
   run(Action::LaunchWithHacks{.emulator_id = e.id, .rom_id = r.id});
@@ -82,7 +71,7 @@ TEST_F(TestStart, WithHacksStartsATemporaryCopyThatGoesAwayAfterwards) {
   auto args = recorded_args();
   ASSERT_EQ(args.size(), 2u);
   EXPECT_EQ(args[0], "--fullscreen");
-  EXPECT_EQ(args[1], fs::absolute(copy).string());
+  EXPECT_EQ(args[1], utf8_from_path(fs::absolute(copy)));
   // The copy held the patched bytes and is deleted once the emulator has ended.
   EXPECT_TRUE(eventually([&] { return !fs::exists(copy); }));
   EXPECT_EQ(test_counter.load(), n + 1);
@@ -97,30 +86,19 @@ TEST_F(TestStart, WithHacksStartsATemporaryCopyThatGoesAwayAfterwards) {
 
 TEST_F(TestStart, TheCopyHoldsThePatchedBytes) {
   // An emulator that keeps a copy of the file it is given.
-  fs::path dir = root_ / "emu";
-  fs::path keep = dir / "kept.bin";
-  put(dir / "keep.sh",
-      "#!/bin/sh\ncp \"$1\" \"$(dirname \"$0\")/kept.tmp\" && mv \"$(dirname \"$0\")/kept.tmp\" "
-      "\"$(dirname \"$0\")/kept.bin\"\n");
-  std::filesystem::permissions(dir / "keep.sh", std::filesystem::perms(0755));
-  Emulator e;
-  e.id = draw_id(app_.db);
-  e.name = "Keeper";
-  e.path = (dir / "keep.sh").string();
-  app_.db.emulators.push_back(e);
+  Emulator& e = add_recording_emulator("{rom}", {.keep = true});
   std::string image(1024, 'x');
   Rom& r = add_rom("G", System::Snes, image);
   add_hack(r, "One", make_ips({Edit{4, bytes_of("ZZ")}}));
   run(Action::LaunchWithHacks{.emulator_id = e.id, .rom_id = r.id});
-  ASSERT_TRUE(eventually([&] { return fs::exists(keep); }));
   std::string expected = image;
   expected.replace(4, 2, "ZZ");
-  EXPECT_EQ(read_text(keep), expected);
+  EXPECT_EQ(emulator_->kept(), expected);
 }
 
 TEST_F(TestStart, TheCounterAdvancesOnlyAfterASuccessfulApply) {
   Rom& r = add_rom("Game", System::Snes, std::string(1024, 'x'));
-  Emulator& e = add_script_emulator();
+  Emulator& e = add_recording_emulator();
   uint64_t n = test_counter.load();
   run(Action::LaunchWithHacks{.emulator_id = e.id, .rom_id = r.id});  // no ticked hack
   EXPECT_EQ(app_.status, "No hack selected. Tick at least one hack.");
@@ -131,18 +109,18 @@ TEST_F(TestStart, TheCounterAdvancesOnlyAfterASuccessfulApply) {
 
 TEST_F(TestStart, OriginalStartsTheRomFile) {
   Rom& r = add_rom("Game", System::Snes, std::string(64, 'x'), "4__game.sfc");
-  Emulator& e = add_script_emulator("{rom}");
+  Emulator& e = add_recording_emulator("{rom}");
   run(Action::LaunchOriginal{.emulator_id = e.id, .rom_id = r.id});
   EXPECT_EQ(app_.status, "Original started in Snes9x.");
-  EXPECT_EQ(recorded_args(),
-            (std::vector<std::string>{fs::absolute(app_.paths.roms_dir / "4__game.sfc").string()}));
+  EXPECT_EQ(recorded_args(), (std::vector<std::string>{
+                                 utf8_from_path(fs::absolute(app_.paths.roms_dir / "4__game.sfc"))}));
 }
 
 TEST_F(TestStart, AMissingLinkedFile) {
   Rom& r = add_rom("Game", System::Snes, std::string(64, 'x'), "gone.sfc", true);
   add_hack(r, "One", make_ips({Edit{0, bytes_of("A")}}));
   fs::remove(*r.link);
-  Emulator& e = add_script_emulator();
+  Emulator& e = add_recording_emulator();
   run(Action::LaunchOriginal{.emulator_id = e.id, .rom_id = r.id});
   EXPECT_EQ(app_.status, "Original ROM/link not found.");
   EXPECT_TRUE(app_.status_is_error);
@@ -158,7 +136,7 @@ TEST_F(TestStart, AMissingLinkedFile) {
 TEST_F(TestStart, AMissingEmulatorOrRomDoesNothing) {
   Rom& r = add_rom("Game", System::Snes, std::string(64, 'x'));
   add_hack(r, "One", make_ips({Edit{0, bytes_of("A")}}));
-  Emulator& e = add_script_emulator();
+  Emulator& e = add_recording_emulator();
   uint64_t n = test_counter.load();
   Snapshot before = snapshot();
   run(Action::LaunchOriginal{.emulator_id = e.id + 100, .rom_id = r.id});
@@ -170,8 +148,8 @@ TEST_F(TestStart, AMissingEmulatorOrRomDoesNothing) {
 TEST_F(TestStart, AnEmulatorFileThatIsGoneIsReported) {
   Rom& r = add_rom("Game", System::Snes, std::string(64, 'x'));
   add_hack(r, "One", make_ips({Edit{0, bytes_of("A")}}));
-  Emulator& e = add_script_emulator();
-  fs::remove(script_);
+  Emulator& e = add_recording_emulator();
+  fs::remove(emulator_->program());
   run(Action::LaunchWithHacks{.emulator_id = e.id, .rom_id = r.id});
   EXPECT_EQ(app_.status, "The linked emulator file is missing.");
   EXPECT_TRUE(app_.status_is_error);
@@ -181,19 +159,19 @@ TEST_F(TestStart, AnEmulatorFileThatIsGoneIsReported) {
 TEST_F(TestStart, AFailedStartLeavesNoTestCopy) {
   Rom& r = add_rom("Game", System::Snes, std::string(64, 'x'));
   add_hack(r, "One", make_ips({Edit{0, bytes_of("A")}}));
-  Emulator& e = add_script_emulator();
+  Emulator& e = add_recording_emulator();
   fs::create_directories(app_.paths.tmp_dir);
   auto tmp_entries = [&] {
     return std::distance(fs::directory_iterator(app_.paths.tmp_dir), fs::directory_iterator());
   };
 
-  fs::permissions(script_, fs::perms(0644));  // there, but no program anyone may run
+  emulator_->make_unstartable();  // there, but no program the system starts
   run(Action::LaunchWithHacks{.emulator_id = e.id, .rom_id = r.id});
-  EXPECT_TRUE(app_.status.starts_with("Could not start the emulator: ")) << app_.status;
+  EXPECT_EQ(app_.status, "Could not start the emulator: " + test::unstartable_program_reason());
   EXPECT_TRUE(app_.status_is_error);
   EXPECT_EQ(tmp_entries(), 0);
 
-  fs::remove(script_);
+  fs::remove(emulator_->program());
   const uint64_t n = test_counter.load();
   run(Action::LaunchWithHacks{.emulator_id = e.id, .rom_id = r.id});
   EXPECT_EQ(app_.status, "The linked emulator file is missing.");

@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 
 #include "app/app.h"
+#include "app/detail/emulators.h"
 #include "app/detail/fixture.h"
+#include "core/fileio.h"
+#include "core/image.h"
 #include "core/text.h"
 #include "core/utf8path.h"
+#include "helpers/recording_emulator.h"
 #include "helpers/temp_dir.h"
+#include "library/emulators.h"
 #include "library/paths.h"
 #include "ui/harness.h"
 
@@ -319,6 +325,69 @@ TEST(EmulatorManager, LongCardTextsStopBeforeTheButtons) {
     EXPECT_LE(i.max.x, button->min.x) << i.label.substr(0, 20);
   }
   EXPECT_GE(texts, 3u);
+}
+
+// Whether anything drawn last frame used `texture`.
+bool drawn_with(ImTextureID texture) {
+  const ImDrawData* dd = ImGui::GetDrawData();
+  for (int l = 0; l < dd->CmdListsCount; ++l)
+    for (const ImDrawCmd& cmd : dd->CmdLists[l]->CmdBuffer)
+      if (cmd.TextureId == texture && cmd.ElemCount > 0) return true;
+  return false;
+}
+
+// An emulator added from a program file shows the program's own icon, the right way up, in
+// the manager and in the start row; on Windows it is read from the test program as the linker
+// wrote it.
+TEST(EmulatorManager, AnAddedProgramsIconShowsInTheManagerAndTheStartRow) {
+  using Icon = test::TestProgramIcon;
+  LangGuard english(true);
+  ManagerHarness h;
+  const fs::path program = test::write_program_with_icon(h.dir / "Icon Emu 2.0", "icon-emu");
+  const Result<uint64_t> id = add_emulator(h.app.db, h.app.paths, System::Snes, program);
+  ASSERT_TRUE(id) << id.error();
+  const std::string icon = h.emu(*id).icon;
+  ASSERT_FALSE(icon.empty());
+
+  const auto bytes = read_file(h.app.paths.emulators_dir / icon);
+  ASSERT_TRUE(bytes);
+  const auto img = decode_png(*bytes, 0);
+  ASSERT_TRUE(img);
+  ASSERT_EQ(img->width, Icon::SIDE);
+  ASSERT_EQ(img->height, Icon::SIDE);
+  ASSERT_EQ(img->channels, 4u);
+  auto rgba = [&](uint32_t x, uint32_t y) {
+    const uint8_t* p = &img->pixels[(size_t{y} * img->width + x) * 4];
+    return std::array<uint8_t, 4>{p[0], p[1], p[2], p[3]};
+  };
+  auto opaque = [](const std::array<uint8_t, 3>& c) {
+    return std::array<uint8_t, 4>{c[0], c[1], c[2], 255};
+  };
+  const uint32_t near_end = Icon::SIDE - 8;
+  EXPECT_EQ(rgba(8, 8), opaque(Icon::CORNER));
+  EXPECT_EQ(rgba(near_end, 8), opaque(Icon::GROUND));
+  EXPECT_EQ(rgba(8, near_end), opaque(Icon::GROUND));
+  EXPECT_EQ(rgba(near_end, near_end), opaque(Icon::GROUND));
+
+  test::FakeTextures& t = test::fake_textures();
+  const size_t uploads = t.uploaded.size();
+  h.frame();
+  EXPECT_TRUE(h.ui.find(fmt("emu-icon-{}", *id)));
+  ASSERT_TRUE(h.app.emulator_icons.contains(*id));
+  const ImTextureID texture = h.app.emulator_icons[*id].texture->id();
+  ASSERT_EQ(t.uploaded.size(), uploads + 1);
+  EXPECT_EQ(t.sizes.back(), (std::pair<uint32_t, uint32_t>{256, 256}));
+  EXPECT_TRUE(drawn_with(texture)) << "in the manager";
+
+  // The detail panel's start row of a ROM of that system draws the same texture.
+  const std::vector<uint64_t> ids{*id};
+  Rom rom;
+  rom.id = 99;
+  rom.system = System::Snes;
+  h.ui.frame([&] { h.ui.window([&] { emulator_start_row(ids, h.app, h.actions, rom); }); });
+  EXPECT_TRUE(h.ui.find("Open Icon Emu 2.0")) << "named after its folder: " << h.emu(*id).name;
+  EXPECT_TRUE(drawn_with(texture)) << "in the start row";
+  EXPECT_EQ(t.uploaded.size(), uploads + 1) << "one texture for both";
 }
 
 // An emulator with a cached 128 x 64 icon texture, so that the framing gesture applies.
