@@ -232,6 +232,8 @@ Result<void> copy_file_over(const std::filesystem::path& from, const std::filesy
 
 bool is_link(const std::filesystem::path& path) {
   // The entry itself, as its folder lists it: never followed, so a dangling link is seen too.
+  // No Windows name holds a wildcard, which the listing call would expand.
+  if (path.filename().native().find_first_of(L"*?") != std::wstring::npos) return false;
   WIN32_FIND_DATAW found{};
   HANDLE h = ::FindFirstFileW(path.c_str(), &found);
   if (h == INVALID_HANDLE_VALUE) return false;

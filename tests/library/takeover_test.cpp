@@ -29,7 +29,7 @@ class Takeover : public testing::LibraryTest {
   // An emulator path that is absolute on the system the test runs on: on Windows with the
   // drive, as one without a drive is not absolute there.
   static std::string absolute_emulator() {
-    return utf8_from_path(fs::absolute(fs::path("/opt/emus/x.exe")));
+    return utf8_from_path(fs::absolute(path_from_utf8("/opt/emus/x.exe")));
   }
   static std::string old_json() {
     Database db;
