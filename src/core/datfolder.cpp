@@ -27,10 +27,7 @@ std::string fallback_name(const fs::path& file) {
   return exact_utf8_from_path(file.filename().stem()).value_or("ROM");
 }
 
-bool exists_no_follow(const fs::path& p) {
-  std::error_code ec;
-  return fs::symlink_status(p, ec).type() != fs::file_type::not_found && !ec;
-}
+bool exists_no_follow(const fs::path& p) { return file_status(p, false).has_value(); }
 
 bool is_plain_name(std::string_view name) {
   return !name.empty() && name != "." && name != ".." &&

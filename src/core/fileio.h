@@ -128,8 +128,15 @@ Result<void> rename_replacing(const std::filesystem::path& from, const std::file
                               bool release_in_background = false);
 // Removes a file or link, never a folder.
 Result<void> remove_file(const std::filesystem::path& path);
+// Copies the regular file `from` to `to`, replacing a file there. Not durable: for copies
+// whose target can be made again from the source.
+Result<void> copy_file_over(const std::filesystem::path& from, const std::filesystem::path& to);
 
-// What a path names, links followed (or not, with `follow` false).
+// True when `path` itself is a link to something else (a symbolic link; on Windows also a
+// junction), whether what it names exists or not.
+bool is_link(const std::filesystem::path& path);
+
+// What a path names, links followed (or not, with `follow` false: a link is then Other).
 struct FileStatus {
   enum class Kind { Regular, Folder, Other } kind = Kind::Other;
   uint64_t size = 0;

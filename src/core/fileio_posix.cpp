@@ -154,6 +154,18 @@ Result<void> remove_file(const std::filesystem::path& path) {
   return {};
 }
 
+Result<void> copy_file_over(const std::filesystem::path& from, const std::filesystem::path& to) {
+  std::error_code ec;
+  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
+  if (ec) return fail(ec.message());
+  return {};
+}
+
+bool is_link(const std::filesystem::path& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 Result<FileStatus> file_status(const std::filesystem::path& path, bool follow) {
   struct stat st {};
   const int r = follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);

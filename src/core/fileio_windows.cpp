@@ -222,6 +222,29 @@ Result<void> remove_file(const std::filesystem::path& path) {
   return {};
 }
 
+Result<void> copy_file_over(const std::filesystem::path& from, const std::filesystem::path& to) {
+  // Not std::filesystem::copy_file: without inode numbers on Windows it takes any existing
+  // target for the source itself and refuses to replace it ("File exists").
+  if (is_folder(from)) return fail(os_error_text(EISDIR));
+  if (!::CopyFileW(from.c_str(), to.c_str(), FALSE)) return failed_at(to);
+  return {};
+}
+
+bool is_link(const std::filesystem::path& path) {
+  // The entry itself, as its folder lists it: never followed, so a dangling link is seen too.
+  // No Windows name holds a wildcard, which the listing call would expand.
+  if (path.filename().native().find_first_of(L"*?") != std::wstring::npos) return false;
+  WIN32_FIND_DATAW found{};
+  HANDLE h = ::FindFirstFileW(path.c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  ::FindClose(h);
+  if (!(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+  // Symbolic links and junctions stand for another name; other reparse points (cloud
+  // placeholders, deduplicated files) are the file itself. Wine shows a Unix link to a folder
+  // with the mark but no tag.
+  return found.dwReserved0 == 0 || IsReparseTagNameSurrogate(found.dwReserved0);
+}
+
 Result<FileStatus> file_status(const std::filesystem::path& path, bool follow) {
   HANDLE h = open_for_query(path, follow);
   if (h == INVALID_HANDLE_VALUE) return failed_last();
@@ -235,7 +258,11 @@ Result<FileStatus> file_status(const std::filesystem::path& path, bool follow) {
   }
   ::CloseHandle(h);
   FileStatus s;
-  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+  // A link not followed is neither file nor folder, as on Linux; Wine shows a folder link's
+  // mark only in the listing, not on the opened handle.
+  if (!follow && is_link(path))
+    s.kind = FileStatus::Kind::Other;
+  else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
     s.kind = FileStatus::Kind::Folder;
   // Opened through a link, the file itself may still carry the reparse mark (a cloud
   // placeholder, a deduplicated file): it is a file all the same.

@@ -110,9 +110,8 @@ Result<void> write_staged(const fs::path& target, zip_t* za, uint64_t index,
 // Moves a file, copying when renaming is not possible (another file system).
 Result<void> move_file(const fs::path& from, const fs::path& to) {
   if (rename_replacing(from, to)) return {};
+  if (auto r = copy_file_over(from, to); !r) return r;
   std::error_code ec;
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-  if (ec) return fail(ec.message());
   fs::remove(from, ec);
   return {};
 }

@@ -32,8 +32,8 @@ uint64_t unix_seconds() {
 }
 
 bool path_missing(const fs::path& p) {
-  std::error_code ec;
-  return fs::symlink_status(p, ec).type() == fs::file_type::not_found;
+  auto st = file_status(p, false);
+  return !st && (st.error() == os_error_text(ENOENT) || st.error() == os_error_text(ENOTDIR));
 }
 
 // Keeps `bytes` (the db.json that could not be used) as "db.defekt-{unix time}.json" in the

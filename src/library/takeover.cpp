@@ -1,5 +1,6 @@
 #include "library/takeover.h"
 
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -42,6 +43,14 @@ struct CopyTally : ProgressTally {
   fs::path root;
 };
 
+// The entry's own type, which decides: nothing for a link, which is left out, never followed.
+Result<std::optional<FileStatus>> own_status(const fs::path& p) {
+  auto st = file_status(p, false);
+  if (!st) return fail(st.error());
+  if (st->kind == FileStatus::Kind::Other && is_link(p)) return std::nullopt;
+  return *st;
+}
+
 // The files and bytes the copy will take, by the copy's own rules.
 void count_tree(const fs::path& source, const fs::path& skip, CopyTally& tally) {
   std::error_code ec;
@@ -49,15 +58,13 @@ void count_tree(const fs::path& source, const fs::path& skip, CopyTally& tally) 
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
     const fs::path& p = it->path();
     if (p == skip) continue;
-    auto st = it->symlink_status(ec);
-    if (ec || fs::is_symlink(st)) continue;
-    if (fs::is_directory(st)) {
+    auto st = own_status(p);
+    if (!st || !*st) continue;
+    if ((*st)->kind == FileStatus::Kind::Folder) {
       count_tree(p, skip, tally);
     } else {
       ++tally.count;
-      std::error_code sec;
-      auto size = it->file_size(sec);
-      if (!sec) tally.total += size;
+      tally.total += (*st)->size;
     }
   }
 }
@@ -73,34 +80,30 @@ Result<void> copy_tree(const fs::path& source, const fs::path& target, const fs:
     if (ec) return fail(ec.message());
     const fs::path& p = it->path();
     if (p == skip) continue;
-    // The entry's own type decides: links are left out, never followed.
-    auto st = it->symlink_status(ec);
-    if (ec) return fail(ec.message());
-    if (fs::is_symlink(st)) continue;
+    auto st = own_status(p);
+    if (!st) return fail(st.error());
+    if (!*st) continue;
     fs::path to = target / p.filename();
-    if (fs::is_directory(st)) {
+    if ((*st)->kind == FileStatus::Kind::Folder) {
       if (auto r = copy_tree(p, to, skip, tally); !r) return r;
       continue;
     }
     if (!tally) {
-      fs::copy_file(p, to, fs::copy_options::overwrite_existing, ec);
-      if (ec) return fail(ec.message());
+      if (auto r = copy_file_over(p, to); !r) return r;
       continue;
     }
     ++tally->index;
     tally->item = ops::path_text(p.lexically_relative(tally->root));
     tally->report();
-    std::error_code sec;
-    const uint64_t size = it->file_size(sec);
+    const uint64_t size = (*st)->size;
     // A large file is copied a MiB at a time, so that its copying is seen to move.
-    if (!sec && size >= (uint64_t{4} << 20)) {
+    if (size >= (uint64_t{4} << 20)) {
       Progress within = [&](const ProgressStep& s) { tally->report(s.done); };
       if (auto r = ops::copy_replacing(p, to, within, tally->task); !r) return r;
-    } else {
-      fs::copy_file(p, to, fs::copy_options::overwrite_existing, ec);
-      if (ec) return fail(ec.message());
+    } else if (auto r = copy_file_over(p, to); !r) {
+      return r;
     }
-    tally->done += sec ? 0 : size;
+    tally->done += size;
   }
   return {};
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "core/checksum.h"
+#include "helpers/links.h"
 #include "helpers/system_calls.h"
 #include "helpers/temp_dir.h"
 
@@ -167,14 +168,51 @@ TEST(FileIo, OpeningRefusesFoldersAndLinksWhereAsked) {
   EXPECT_FALSE(File::open_read(dir / "missing"));
 
   test::write_text(dir / "target", "keep");
-  std::error_code ec;
-  fs::create_symlink(dir / "target", dir / "link", ec);
-  if (!ec) {  // where links can be made at all
+  test::Links links;
+  if (links.file(dir / "target", dir / "link")) {  // not where Wine cannot show it (links.h)
     EXPECT_FALSE(File::create(dir / "link", true));
     EXPECT_EQ(text_of(dir / "target"), "keep");
     EXPECT_TRUE(File::create(dir / "link"));  // followed when not asked otherwise
     EXPECT_EQ(text_of(dir / "target"), "");
   }
+}
+
+// A link is told apart from what it names without following it, and followed when asked.
+TEST(FileIo, LinksAreSeenForWhatTheyAre) {
+  test::TempDir dir("fileio_links");
+  test::write_text(dir / "folder" / "a.txt", "a");
+  test::Links links;
+  ASSERT_TRUE(links.folder(dir / "folder", dir / "folder-link"));
+  EXPECT_TRUE(is_link(dir / "folder-link"));
+  for (const char* plain : {"folder", "folder/a.txt", "missing"})
+    EXPECT_FALSE(is_link(dir / plain)) << plain;
+  auto own = file_status(dir / "folder-link", false);
+  ASSERT_TRUE(own);
+  EXPECT_EQ(own->kind, FileStatus::Kind::Other);
+  auto followed = file_status(dir / "folder-link");
+  ASSERT_TRUE(followed);
+  EXPECT_EQ(followed->kind, FileStatus::Kind::Folder);
+  EXPECT_EQ(followed->id, file_status(dir / "folder")->id);
+
+  if (links.file(dir / "nothing", dir / "dangling")) {  // not where Wine cannot show it
+    EXPECT_TRUE(is_link(dir / "dangling"));
+    EXPECT_TRUE(file_status(dir / "dangling", false));
+    EXPECT_FALSE(file_status(dir / "dangling"));
+  }
+}
+
+TEST(FileIo, CopyOverReplacesAnExistingFile) {
+  test::TempDir dir("fileio_copy");
+  test::write_text(dir / "from", "new");
+  test::write_text(dir / "to", "old and longer");
+  ASSERT_TRUE(copy_file_over(dir / "from", dir / "to"));
+  EXPECT_EQ(text_of(dir / "to"), "new");
+  ASSERT_TRUE(copy_file_over(dir / "from", dir / "fresh"));
+  EXPECT_EQ(text_of(dir / "fresh"), "new");
+  auto missing = copy_file_over(dir / "missing", dir / "to");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), os_error_text(ENOENT));
+  EXPECT_EQ(text_of(dir / "to"), "new");
 }
 
 }  // namespace orvel

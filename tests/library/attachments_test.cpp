@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "helpers/links.h"
 #include "library/libops_fixture.h"
 
 namespace fs = std::filesystem;
@@ -57,14 +58,16 @@ TEST_F(Attachments, ExportRefusesTheSameFileInAnyForm) {
   ASSERT_TRUE(write_file_replacing(hack, std::string_view("PATCHEOF")));
   fs::path hard = src_ / "hard.ips";
   fs::create_hard_link(hack, hard);
-  fs::path sym = src_ / "sym.ips";
-  fs::create_symlink(hack, sym);
+  std::vector<fs::path> targets = {hack, fs::path("3__Fix.ips"), fs::path("../hacks/./3__Fix.ips"),
+                                   hard};
+  test::Links links;
+  // Not where Wine cannot show a link to a file (see links.h).
+  if (links.file(hack, src_ / "sym.ips")) targets.push_back(src_ / "sym.ips");
   fs::path cwd = fs::current_path();
   fs::current_path(paths_.hacks_dir);
   const std::string same =
       "Source and destination are the same file – please choose another location.";
-  for (const fs::path& target :
-       {hack, fs::path("3__Fix.ips"), fs::path("../hacks/./3__Fix.ips"), hard, sym}) {
+  for (const fs::path& target : targets) {
     auto r = export_file_copy(hack, target);
     ASSERT_FALSE(r) << target;
     EXPECT_EQ(r.error(), same);

@@ -8,6 +8,7 @@
 #include "core/fileio.h"
 #include "core/text.h"
 #include "core/utf8path.h"
+#include "helpers/links.h"
 #include "helpers/programs.h"
 #include "helpers/temp_dir.h"
 #include "helpers/zip_builder.h"
@@ -163,9 +164,10 @@ TEST(Backup, FolderLinksAreFollowedButNeverInCircles) {
   test::TempDir dir("backup");
   DataPaths p = make_library(dir / "RomDatenbank");
   test::write_text(dir / "shared" / "a.txt", "A");
-  fs::create_directory_symlink(dir / "shared", p.attachments_dir / "shared");
-  fs::create_directory_symlink(p.data_dir, p.covers_dir / "loop");
-  fs::create_directory_symlink(p.covers_dir, p.covers_dir / "self");
+  test::Links links;
+  ASSERT_TRUE(links.folder(dir / "shared", p.attachments_dir / "shared"));
+  ASSERT_TRUE(links.folder(p.data_dir, p.covers_dir / "loop"));
+  ASSERT_TRUE(links.folder(p.covers_dir, p.covers_dir / "self"));
   fs::path target = dir / "b.zip";
   auto r = create_backup(p.data_dir, target, {}, false);
   ASSERT_TRUE(r) << r.error();
@@ -188,11 +190,13 @@ TEST(Backup, FailuresKeepAnOlderArchiveOfTheSameName) {
 
   fs::path target = dir / "b.zip";
   test::write_text(target, "older backup");
-  // An entry that cannot be read (a link to nothing) stops the backup with the system's text.
-  fs::create_symlink(dir / "nothing", p.saves_dir / "dangling.srm");
+  // An entry that cannot be read (a link to nothing, or a file held open without sharing)
+  // stops the backup with the system's text.
+  test::Links links;
+  const std::string reason = links.unreadable(p.saves_dir / "unreadable.srm");
   auto r = create_backup(p.data_dir, target, {}, false);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "No such file or directory");
+  EXPECT_EQ(r.error(), reason);
   EXPECT_EQ(test::read_text(target), "older backup");
   EXPECT_FALSE(fs::exists(dir / "b.zip.tmp"));
   for (auto& e : fs::directory_iterator(dir.path()))

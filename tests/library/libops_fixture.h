@@ -15,6 +15,7 @@
 #include "core/fileio.h"
 #include "core/text.h"
 #include "core/utf8path.h"
+#include "helpers/links.h"
 #include "helpers/system_calls.h"
 #include "library/paths.h"
 #include "library/records.h"
@@ -139,15 +140,16 @@ class LibraryTest : public ::testing::Test {
     fs::create_directories(dir);
     out.push_back({"folder", dir, "Is a directory"});
     fs::path dangling = src_ / ("dangling." + e);
-    std::error_code no_links;  // where links cannot be made (Wine), the case is left out
-    fs::create_symlink(src_ / "nowhere", dangling, no_links);
-    if (!no_links) out.push_back({"dangling link", dangling, "No such file or directory"});
+    // Not where Wine cannot show a link to nothing (see links.h).
+    if (links_.file(src_ / "nowhere", dangling))
+      out.push_back({"dangling link", dangling, "No such file or directory"});
     out.push_back({"missing", src_ / ("missing." + e), "No such file or directory"});
     fs::path fifo = src_ / ("fifo." + e);
     if (test::make_fifo(fifo)) out.push_back({"fifo", fifo, "Invalid argument"});
     return out;
   }
 
+  test::Links links_;  // links to files only: the folder's removal never follows those
   fs::path root_;
   fs::path src_;
   DataPaths paths_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/checksum.h"
+#include "helpers/links.h"
 #include "library/libops_fixture.h"
 
 namespace fs = std::filesystem;
@@ -109,10 +110,11 @@ TEST_F(RomEntries, FolderWalkDepthFailuresAndOneSave) {
   }
   put("tree/top.gba", pattern(64));
   put("tree/readme.txt", "x");
-  fs::create_symlink(src_ / "gone.sfc", src_ / "tree" / "dangling.sfc");
-  test::make_fifo(src_ / "tree" / "pipe.nes");
+  test::Links links;
+  links.unreadable(src_ / "tree" / "unreadable.sfc");
+  const bool fifo = test::make_fifo(src_ / "tree" / "pipe.nes");
   put("tree/empty.gb", std::string_view());
-  fs::create_symlink(src_ / "tree" / "d1", src_ / "tree" / "linked-folder");
+  ASSERT_TRUE(links.folder(src_ / "tree" / "d1", src_ / "tree" / "linked-folder"));
 
   std::vector<fs::path> found;
   collect_rom_files(src_ / "tree", 0, found);
@@ -122,14 +124,14 @@ TEST_F(RomEntries, FolderWalkDepthFailuresAndOneSave) {
   };
   EXPECT_TRUE(has("level8.SFC"));
   EXPECT_FALSE(has("level9.SFC"));
-  EXPECT_TRUE(has("dangling.sfc"));
+  EXPECT_TRUE(has("unreadable.sfc"));
   EXPECT_FALSE(has("readme.txt"));
 
   auto counts = link_rom_folder(db_, paths_.db_json, System::Snes, src_ / "tree");
   // level1..8, top and the empty file, and level1..8 again through the link to d1 (followed
   // like a folder).
   EXPECT_EQ(counts.linked, 10u + 8u);
-  EXPECT_EQ(counts.failed, 2u);  // dangling link, FIFO
+  EXPECT_EQ(counts.failed, fifo ? 2u : 1u);  // the unreadable file, the FIFO
   EXPECT_EQ(db_.roms.size(), counts.linked);
   EXPECT_NE(read_text(paths_.db_json).find("level8"), std::string::npos);
 

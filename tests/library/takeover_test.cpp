@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/utf8path.h"
+#include "helpers/links.h"
 #include "helpers/temp_dir.h"
 #include "libops_fixture.h"
 #include "library/dbjson.h"
@@ -24,6 +26,11 @@ class Takeover : public testing::LibraryTest {
     test::write_text(data / "covers" / "tmp" / "deep.png", "deep");
     return old;
   }
+  // An emulator path that is absolute on the system the test runs on: on Windows with the
+  // drive, as one without a drive is not absolute there.
+  static std::string absolute_emulator() {
+    return utf8_from_path(fs::absolute(path_from_utf8("/opt/emus/x.exe")));
+  }
   static std::string old_json() {
     Database db;
     db.next_id = 3;
@@ -37,7 +44,7 @@ class Takeover : public testing::LibraryTest {
     rel.id = 10;
     rel.path = "Emus/superemu.exe";
     abs.id = 11;
-    abs.path = "/opt/emus/x.exe";
+    abs.path = absolute_emulator();
     db.emulators = {rel, abs};
     std::string text = database_to_json(db);
     // The legacy theme flag of older files.
@@ -62,7 +69,7 @@ TEST_F(Takeover, CopiesTheOldFolderAndMigratesItsDatabase) {
   ASSERT_TRUE(db);
   ASSERT_EQ(db->emulators.size(), 2u);
   EXPECT_EQ(db->emulators[0].path, (old / "Emus/superemu.exe").string());
-  EXPECT_EQ(db->emulators[1].path, "/opt/emus/x.exe");
+  EXPECT_EQ(db->emulators[1].path, absolute_emulator());
   EXPECT_EQ(db->settings.darstellung, "dunkel");
   ASSERT_EQ(db->roms[0].hack_sets.size(), 1u);
   EXPECT_EQ(db->roms[0].hack_sets[0].hacks.size(), 1u);
@@ -136,8 +143,10 @@ TEST_F(Takeover, CopyLeavesOutLinksAndTheSkippedFolder) {
   test::write_text(from / "a.txt", "a");
   test::write_text(from / "sub" / "b.txt", "b");
   test::write_text(from / "skip" / "c.txt", "c");
-  fs::create_symlink(from / "a.txt", from / "file-link");
-  fs::create_directory_symlink(from, from / "sub" / "loop");
+  test::Links links;
+  // Wine cannot show a link to a file (see links.h): there only the folder link is left out.
+  links.file(from / "a.txt", from / "file-link");
+  ASSERT_TRUE(links.folder(from, from / "sub" / "loop"));
   ASSERT_TRUE(copy_dir_recursive(from, root_ / "to" / "deeper", from / "skip"));
   EXPECT_EQ(read_text(root_ / "to/deeper/a.txt"), "a");
   EXPECT_EQ(read_text(root_ / "to/deeper/sub/b.txt"), "b");
@@ -161,7 +170,9 @@ TEST_F(Takeover, ReportedCopyCountsWhatItCopiesAndEndsAtTheTotal) {
   test::write_text(from / "roms" / "1__Big.bin", big);
   test::write_text(from / "a.txt", "a");
   test::write_text(from / "skip" / "c.txt", "c");
-  fs::create_symlink(from / "a.txt", from / "file-link");
+  test::Links links;
+  links.file(from / "a.txt", from / "file-link");  // not where Wine cannot show it (links.h)
+  ASSERT_TRUE(links.folder(from / "roms", from / "folder-link"));
   std::vector<ProgressStep> steps;
   std::vector<std::string> items;
   ASSERT_TRUE(copy_dir_recursive(from, root_ / "to", from / "skip", [&](const ProgressStep& s) {
@@ -172,12 +183,15 @@ TEST_F(Takeover, ReportedCopyCountsWhatItCopiesAndEndsAtTheTotal) {
   EXPECT_EQ(read_text(root_ / "to/a.txt"), "a");
   EXPECT_FALSE(fs::exists(root_ / "to/skip"));
   EXPECT_FALSE(fs::exists(root_ / "to/file-link"));
+  EXPECT_FALSE(fs::exists(root_ / "to/folder-link"));
   ASSERT_GT(steps.size(), 5u);
   for (size_t i = 1; i < steps.size(); ++i) EXPECT_GE(steps[i].done, steps[i - 1].done) << i;
   EXPECT_EQ(steps.back().total, big.size() + 1);
   EXPECT_EQ(steps.back().done, steps.back().total);
   EXPECT_EQ(steps.back().item_count, 2u);
-  EXPECT_NE(std::find(items.begin(), items.end(), "roms/1__Big.bin"), items.end());
+  // Named below the old folder, with the system's separator.
+  const std::string big_item = utf8_from_path(fs::path("roms") / "1__Big.bin");
+  EXPECT_NE(std::find(items.begin(), items.end(), big_item), items.end());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/fileio.h"
 #include "core/text.h"
 #include "core/utf8path.h"
+#include "helpers/links.h"
 #include "ui/harness.h"
 
 namespace orvel::testing {
@@ -193,10 +194,17 @@ TEST_F(Import, ANewCoverDropsTheCachedTexturesOfThatRom) {
 // before any id is drawn or any file written.
 TEST_F(Import, FoldersAndDanglingLinksAreNoRoms) {
   fs::create_directories(src_ / "Folder.sfc");
-  fs::create_symlink(src_ / "gone.sfc", src_ / "Link.sfc");
-  run(Action::ImportPaths{{src_ / "Folder.sfc", src_ / "Link.sfc"}});
-  EXPECT_EQ(app_.status,
-            "Datei nicht lesbar: Is a directory  •  Datei nicht lesbar: No such file or directory");
+  test::Links links;
+  // Wine cannot show a link to nothing (see links.h): there only the folder is tried.
+  if (links.file(src_ / "gone.sfc", src_ / "Link.sfc")) {
+    run(Action::ImportPaths{{src_ / "Folder.sfc", src_ / "Link.sfc"}});
+    EXPECT_EQ(
+        app_.status,
+        "Datei nicht lesbar: Is a directory  •  Datei nicht lesbar: No such file or directory");
+  } else {
+    run(Action::ImportPaths{{src_ / "Folder.sfc"}});
+    EXPECT_EQ(app_.status, "Datei nicht lesbar: Is a directory");
+  }
   EXPECT_TRUE(app_.status_is_error);
   EXPECT_TRUE(app_.db.roms.empty());
   EXPECT_EQ(app_.db.next_id, 0u);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/handlers/dispatch_fixture.h"
+#include "helpers/links.h"
 
 namespace orvel::testing {
 namespace {
@@ -37,7 +38,8 @@ TEST_F(RomActions, LinkFolderReportsBothCountsAndKeepsTheSelection) {
   put("lib/a.sfc", snes_image("A", false));
   put("lib/sub/b.smc", snes_image("B", false, 1));
   put("lib/readme.txt", "not a ROM");
-  fs::create_symlink(src_ / "gone.sfc", src_ / "lib" / "sub" / "dangling.sfc");
+  test::Links links;
+  links.unreadable(src_ / "lib" / "sub" / "unreadable.sfc");
   app_.selected = 9;
   platform_.choose({src_ / "lib"});
   run(Action::LinkFolder{});
