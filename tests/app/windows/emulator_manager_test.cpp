@@ -11,10 +11,12 @@
 #include "core/fileio.h"
 #include "core/image.h"
 #include "core/text.h"
+#include "core/utf8path.h"
 #include "helpers/recording_emulator.h"
 #include "helpers/temp_dir.h"
 #include "library/emulators.h"
 #include "library/paths.h"
+#include "platform/desktop.h"
 #include "ui/harness.h"
 
 namespace orvel {
@@ -254,14 +256,15 @@ TEST(EmulatorManager, TheNotesLineIsItalic) {
   EXPECT_FALSE(drew_glyph(font(FontFamily::Italic, 11.5f), 'S'));
 }
 
-// On Linux the user points an entry at a program or a script: no text of the window speaks
-// of an ".exe" there.
-TEST(EmulatorManager, LinuxTextsNameAProgramNotAnExe) {
+// The window names what the system's emulators are: an .exe on Windows; on Linux a program or
+// a script, and there no text speaks of an ".exe".
+TEST(EmulatorManager, TextsNameTheSystemsKindOfProgram) {
+  const bool exe = programs_are_exe_files();
   for (bool english : {false, true}) {
     LangGuard lang(english);
     ManagerHarness h;
     Emulator& e = h.add(5, System::Snes, "snes9x");
-    e.path = (h.dir / "snes9x" / "snes9x-gtk").string();
+    e.path = utf8_from_path(h.dir / "snes9x" / "snes9x-gtk");
     test::write_text(e.path, "#!/bin/sh");
     h.frame();
     ASSERT_TRUE(h.click("Emulator entfernen") || h.click("Remove emulator"));
@@ -269,16 +272,20 @@ TEST(EmulatorManager, LinuxTextsNameAProgramNotAnExe) {
     ASSERT_NE(remove, nullptr);
     h.ui.move_mouse(ManagerHarness::centre(*remove));
     h.frame();
+    const char* hint_text = exe ? (english ? "References to the .exe." : "Verweise auf die .exe.")
+                                : (english ? "program or script" : "Programm oder Skript");
     bool hint = false;
     for (const RecordedItem& i : h.ui.items()) {
-      EXPECT_EQ(i.label.find(".exe"), std::string::npos) << i.label;
-      hint |=
-          i.label.find(english ? "program or script" : "Programm oder Skript") != std::string::npos;
+      if (!exe) EXPECT_EQ(i.label.find(".exe"), std::string::npos) << i.label;
+      hint |= i.label.find(hint_text) != std::string::npos;
     }
-    EXPECT_TRUE(hint);
-    EXPECT_NE(h.ui.find(english ? "tooltip: Only the entry goes – the program stays."
-                                : "tooltip: Nur der Eintrag geht – das Programm bleibt."),
-              nullptr);
+    EXPECT_TRUE(hint) << hint_text;
+    const char* tooltip =
+        exe ? (english ? "tooltip: Only the entry goes – the .exe stays."
+                       : "tooltip: Nur der Eintrag geht – die .exe bleibt.")
+            : (english ? "tooltip: Only the entry goes – the program stays."
+                       : "tooltip: Nur der Eintrag geht – das Programm bleibt.");
+    EXPECT_NE(h.ui.find(tooltip), nullptr) << tooltip;
   }
 }
 
