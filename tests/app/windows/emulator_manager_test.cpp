@@ -280,11 +280,10 @@ TEST(EmulatorManager, TextsNameTheSystemsKindOfProgram) {
       hint |= i.label.find(hint_text) != std::string::npos;
     }
     EXPECT_TRUE(hint) << hint_text;
-    const char* tooltip =
-        exe ? (english ? "tooltip: Only the entry goes – the .exe stays."
-                       : "tooltip: Nur der Eintrag geht – die .exe bleibt.")
-            : (english ? "tooltip: Only the entry goes – the program stays."
-                       : "tooltip: Nur der Eintrag geht – das Programm bleibt.");
+    const char* tooltip = exe ? (english ? "tooltip: Only the entry goes – the .exe stays."
+                                         : "tooltip: Nur der Eintrag geht – die .exe bleibt.")
+                              : (english ? "tooltip: Only the entry goes – the program stays."
+                                         : "tooltip: Nur der Eintrag geht – das Programm bleibt.");
     EXPECT_NE(h.ui.find(tooltip), nullptr) << tooltip;
   }
 }
