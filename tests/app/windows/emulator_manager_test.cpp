@@ -276,7 +276,9 @@ TEST(EmulatorManager, TextsNameTheSystemsKindOfProgram) {
                                 : (english ? "program or script" : "Programm oder Skript");
     bool hint = false;
     for (const RecordedItem& i : h.ui.items()) {
-      if (!exe) EXPECT_EQ(i.label.find(".exe"), std::string::npos) << i.label;
+      if (!exe) {
+        EXPECT_EQ(i.label.find(".exe"), std::string::npos) << i.label;
+      }
       hint |= i.label.find(hint_text) != std::string::npos;
     }
     EXPECT_TRUE(hint) << hint_text;
