@@ -21,7 +21,9 @@
 #include "helpers/temp_dir.h"
 
 #ifdef _WIN32
-#include <windows.h>
+#include <winerror.h>
+
+#include "platform/windows/wide.h"
 #else
 #include <cerrno>
 #endif
@@ -55,17 +57,7 @@ inline void write_unstartable_program(const std::filesystem::path& path) {
 // The system's text for why a file like that does not start.
 inline std::string unstartable_program_reason() {
 #ifdef _WIN32
-  wchar_t* buf = nullptr;
-  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                     FORMAT_MESSAGE_IGNORE_INSERTS,
-                                 nullptr, ERROR_BAD_EXE_FORMAT, 0,
-                                 reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
-  std::wstring text = n && buf ? std::wstring(buf, n) : std::wstring();
-  if (buf) LocalFree(buf);
-  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' '))
-    text.pop_back();
-  const std::u8string utf8 = std::filesystem::path(text).u8string();
-  return std::string(utf8.begin(), utf8.end());
+  return system_error_text(ERROR_BAD_EXE_FORMAT);
 #else
   return std::strerror(EACCES);
 #endif

@@ -54,15 +54,16 @@ TEST(Launch, RelativeProgramRunsInItsFolderWithAnAbsoluteRomPath) {
   test::TempDir dir("launch");
   fs::path data = dir / "RomDatenbank";
   fs::create_directories(data / "tmp");
-  RecordingEmulator emu(dir / "Emus" / "Super Emu");
+  // Names beyond ASCII go through to the system as they are.
+  RecordingEmulator emu(dir / "Emus/Süper Emu 日本");
   Emulator e;
   // Relative to the folder holding the data folder.
-  e.path = "Emus/Super Emu/" + utf8_from_path(emu.program().filename());
+  e.path = "Emus/Süper Emu 日本/" + utf8_from_path(emu.program().filename());
   e.args = "-L \"core x.so\" --rom={rom}";
   // The ROM given relative to the current folder arrives as an absolute path.
   fs::path old_cwd = fs::current_path();
   fs::current_path(dir.path());
-  auto r = launch_emulator(data, e, "roms/1__Game.sfc", std::nullopt);
+  auto r = launch_emulator(data, e, path_from_utf8("roms/1__Gäme.sfc"), std::nullopt);
   fs::current_path(old_cwd);
   ASSERT_TRUE(r) << r.error();
   auto seen = emu.take_record();
@@ -74,7 +75,7 @@ TEST(Launch, RelativeProgramRunsInItsFolderWithAnAbsoluteRomPath) {
   ASSERT_TRUE(seen->args[2].starts_with("--rom=")) << seen->args[2];
   const std::string rom = seen->args[2].substr(6);
   EXPECT_TRUE(path_from_utf8(rom).is_absolute()) << rom;
-  EXPECT_TRUE(names_path(rom, dir / "roms/1__Game.sfc")) << rom;
+  EXPECT_TRUE(names_path(rom, dir / "roms/1__Gäme.sfc")) << rom;
 }
 
 TEST(Launch, TestCopyLivesAsLongAsTheEmulator) {

@@ -112,8 +112,8 @@ TEST_F(TestStart, OriginalStartsTheRomFile) {
   Emulator& e = add_recording_emulator("{rom}");
   run(Action::LaunchOriginal{.emulator_id = e.id, .rom_id = r.id});
   EXPECT_EQ(app_.status, "Original started in Snes9x.");
-  EXPECT_EQ(recorded_args(), (std::vector<std::string>{
-                                 utf8_from_path(fs::absolute(app_.paths.roms_dir / "4__game.sfc"))}));
+  EXPECT_EQ(recorded_args(), (std::vector<std::string>{utf8_from_path(
+                                 fs::absolute(app_.paths.roms_dir / "4__game.sfc"))}));
 }
 
 TEST_F(TestStart, AMissingLinkedFile) {

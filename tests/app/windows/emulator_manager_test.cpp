@@ -16,6 +16,7 @@
 #include "helpers/temp_dir.h"
 #include "library/emulators.h"
 #include "library/paths.h"
+#include "platform/desktop.h"
 #include "ui/harness.h"
 
 namespace orvel {
@@ -259,7 +260,7 @@ TEST(EmulatorManager, TheNotesLineIsItalic) {
 // and the remove button's hover text speak of what the user of each system picks, and only on
 // Windows of an ".exe".
 TEST(EmulatorManager, TextsNameAnExeOnWindowsAndAProgramOnLinux) {
-  const bool windows = sizeof(fs::path::value_type) == 2;  // names are UTF-16 there
+  const bool windows = programs_are_exe_files();
   for (bool english : {false, true}) {
     LangGuard lang(english);
     ManagerHarness h;
