@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/utf8path.h"
 #include "helpers/pe_builder.h"
 #include "helpers/temp_dir.h"
 
@@ -54,10 +55,10 @@ inline void write_unstartable_program(const std::filesystem::path& path) {
   std::filesystem::permissions(path, std::filesystem::perms(0644));
 }
 
-// The system's text for why a file like that does not start.
-inline std::string unstartable_program_reason() {
+// The system's text for why a file like that, named `file_name`, does not start.
+inline std::string unstartable_program_reason([[maybe_unused]] std::string_view file_name) {
 #ifdef _WIN32
-  return system_error_text(ERROR_BAD_EXE_FORMAT);
+  return system_error_text(ERROR_BAD_EXE_FORMAT, file_name);
 #else
   return std::strerror(EACCES);
 #endif
@@ -192,6 +193,7 @@ class RecordingEmulator {
 
   // Leaves a file of the program's name that the system refuses to start.
   void make_unstartable() { write_unstartable_program(program_); }
+  std::string file_name() const { return utf8_file_name(program_); }
 
  private:
   std::filesystem::path folder_;

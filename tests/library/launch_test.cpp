@@ -115,13 +115,13 @@ TEST(Launch, MissingOrUnstartableProgramsAreReportedAndKeepTheCopy) {
   e.path = "notexec.exe";
   auto r = launch_emulator(data, e, copy, copy);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "Could not start the emulator: " + test::unstartable_program_reason());
+  EXPECT_EQ(r.error(), "Could not start the emulator: " + test::unstartable_program_reason("notexec.exe"));
   EXPECT_TRUE(fs::exists(copy));
   lang_english = false;
   auto de = start_emulator_alone(data, "notexec.exe");
   ASSERT_FALSE(de);
   EXPECT_EQ(de.error(),
-            "Emulator konnte nicht gestartet werden: " + test::unstartable_program_reason());
+            "Emulator konnte nicht gestartet werden: " + test::unstartable_program_reason("notexec.exe"));
 }
 
 TEST(Launch, EmulatorAloneGetsNoArguments) {

@@ -167,7 +167,7 @@ TEST_F(TestStart, AFailedStartLeavesNoTestCopy) {
 
   emulator_->make_unstartable();  // there, but no program the system starts
   run(Action::LaunchWithHacks{.emulator_id = e.id, .rom_id = r.id});
-  EXPECT_EQ(app_.status, "Could not start the emulator: " + test::unstartable_program_reason());
+  EXPECT_EQ(app_.status, "Could not start the emulator: " + test::unstartable_program_reason(emulator_->file_name()));
   EXPECT_TRUE(app_.status_is_error);
   EXPECT_EQ(tmp_entries(), 0);
 
