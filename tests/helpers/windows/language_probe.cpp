@@ -2,7 +2,7 @@
 // run from its arguments and the system's interface language, and writes to the file named by
 // its first argument whether the system said German and the program's ready text, as UTF-8.
 #include <windows.h>
-
+// After windows.h, which it needs.
 #include <shellapi.h>
 
 #include <cstdio>

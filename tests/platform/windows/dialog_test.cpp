@@ -27,7 +27,9 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // The platform layer stands below the text seam of the core: its tests convert for themselves.
-fs::path path_from_utf8(const std::string& s) { return fs::path(std::u8string(s.begin(), s.end())); }
+fs::path path_from_utf8(const std::string& s) {
+  return fs::path(std::u8string(s.begin(), s.end()));
+}
 std::string utf8_from_path(const fs::path& p) {
   const std::u8string s = p.u8string();
   return std::string(s.begin(), s.end());
@@ -143,7 +145,8 @@ class User {
       ++reached_;
       std::this_thread::sleep_for(500ms);  // let it take its first focus and draw
       // Without a window manager the X focus does not follow a new window: the user clicks it.
-      const auto x_window = reinterpret_cast<uintptr_t>(GetPropW(target, L"__wine_x11_whole_window"));
+      const auto x_window =
+          reinterpret_cast<uintptr_t>(GetPropW(target, L"__wine_x11_whole_window"));
       if (x_window) xdotool({"windowfocus", "--sync", std::to_string(x_window)});
       std::this_thread::sleep_for(300ms);
       if (!s.text.empty()) {
@@ -206,10 +209,15 @@ const std::vector<FileFilter> ROMS = {{"SNES", {"sfc", "smc"}}, {"Alle", {"*"}}}
 
 TEST_F(WindowsDialog, OpenReturnsTheTypedPathWithItsLetters) {
   const fs::path rom = file("Zelda \xC3\xA4 [1].SFC", "x");
-  User user("Orvel \xC3\xB6" "ffnen", shot());
+  User user(
+      "Orvel \xC3\xB6"
+      "ffnen",
+      shot());
   user.step(1, utf8_from_path(rom), {"Return"}).start();
-  auto chosen = system_platform().file_dialog(
-      {DialogKind::OpenFile, "Orvel \xC3\xB6" "ffnen", ROMS, ""});
+  auto chosen = system_platform().file_dialog({DialogKind::OpenFile,
+                                               "Orvel \xC3\xB6"
+                                               "ffnen",
+                                               ROMS, ""});
   EXPECT_EQ(user.finish(), "");
   EXPECT_EQ(chosen, std::vector<fs::path>{rom});
 }
@@ -218,8 +226,7 @@ TEST_F(WindowsDialog, OpenFilesReturnsEveryNameInTheirOrder) {
   const fs::path a = file("B \xE6\x97\xA5\xE6\x9C\xAC.sfc", "b"), b = file("A \xC3\xA9.smc", "a");
   User user("Orvel mehrere", shot());
   user.step(1, "\"" + utf8_from_path(a) + "\" \"" + utf8_from_path(b) + "\"", {"Return"}).start();
-  auto chosen =
-      system_platform().file_dialog({DialogKind::OpenFiles, "Orvel mehrere", ROMS, ""});
+  auto chosen = system_platform().file_dialog({DialogKind::OpenFiles, "Orvel mehrere", ROMS, ""});
   EXPECT_EQ(user.finish(), "");
   EXPECT_EQ(chosen, (std::vector<fs::path>{a, b}));
 }
@@ -244,8 +251,7 @@ TEST_F(WindowsDialog, SaveAsksBeforeAnExistingFileIsReplaced) {
 // A new name without an extension gets the first filter's.
 TEST_F(WindowsDialog, SaveOfANewNameAsksNothingAndAddsTheExtension) {
   User user("Orvel neu", shot());
-  user.step(1, utf8_from_path(games_ / path_from_utf8("Neu \xF0\x9F\x8E\xAE")), {"Return"})
-      .start();
+  user.step(1, utf8_from_path(games_ / path_from_utf8("Neu \xF0\x9F\x8E\xAE")), {"Return"}).start();
   auto chosen = system_platform().file_dialog(
       {DialogKind::SaveFile, "Orvel neu", {{"ZIP", {"zip"}}}, "Orvel-backup.zip"});
   EXPECT_EQ(user.finish(), "");

@@ -44,7 +44,8 @@ TEST(WindowsUiLanguage, TheLocaleWineStartsInDecidesTheProgramsLanguage) {
     GTEST_SKIP() << "the language is set through the Unix locale Wine is started in";
   const std::string locales = std::string(ORVEL_BINARY_DIR) + "/locales";
   const char* wine = std::getenv("ORVEL_WINE");
-  const std::string wine_program = "Z:" + std::string(wine && *wine ? wine : "/usr/lib/wine/wine64");
+  const std::string wine_program =
+      "Z:" + std::string(wine && *wine ? wine : "/usr/lib/wine/wine64");
   ScopedEnv no_all("LC_ALL", ""), no_messages("LC_MESSAGES", ""), no_language("LANGUAGE", "");
   ScopedEnv locpath("LOCPATH", locales);
   const fs::path out = fs::temp_directory_path() /
