@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "helpers/programs.h"
+#include "helpers/temp_dir.h"
 #include "platform/dialogs.h"
 
 namespace orvel {
@@ -27,9 +28,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // The platform layer stands below the text seam of the core: its tests convert for themselves.
-fs::path path_from_utf8(const std::string& s) {
-  return fs::path(std::u8string(s.begin(), s.end()));
-}
+fs::path path_from_utf8(const std::string& s) { return test::utf8_path(s); }
 std::string utf8_from_path(const fs::path& p) {
   const std::u8string s = p.u8string();
   return std::string(s.begin(), s.end());
