@@ -140,6 +140,8 @@ TEST(WindowsDesktop, ThemeFollowsTheUsersSettingAndItsChanges) {
     while (watcher.current() != SystemTheme::Light && std::chrono::steady_clock::now() < until)
       Sleep(10);
     EXPECT_EQ(watcher.current(), SystemTheme::Light);
+    // The first answer and the change were told, so the window draws them at once.
+    EXPECT_EQ(changes.load(), 2);
   }
   RegDeleteValueW(key, L"AppsUseLightTheme");
   EXPECT_EQ(system_theme(), std::nullopt);
