@@ -84,7 +84,7 @@ TEST_F(LargeBackup, AnEntryPast4GiBComesBackWithItsSizeAndChecksum) {
   EXPECT_LT(st.comp_size, size / 100);
 
   // Info-ZIP as an oracle, where it is installed.
-  if (test::tool_command({"unzip"})) {
+  if (test::have_program("unzip")) {
     EXPECT_EQ(test::run_program({"unzip", "-tqq", utf8_from_path(archive)}), 0);
   }
   const auto tested = Clock::now();

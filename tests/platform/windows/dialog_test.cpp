@@ -95,7 +95,7 @@ class User {
   static bool xdotool(const std::vector<std::string>& args) {
     // Started as given: a typed path must not be turned into its Unix form.
     static const auto program = test::tool_command({"xdotool"});
-    return program && test::run_unix_program(program->first, args) == 0;
+    return program && test::run_unix_program(program->first, args, std::nullopt) == 0;
   }
   std::vector<HWND> windows() const { return windows_titled(path_from_utf8(title_).wstring()); }
   // The newest window: the one that owns none of the others (a question is owned by its dialog).
@@ -174,7 +174,7 @@ class User {
 class WindowsDialog : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!test::under_wine() || !test::tool_command({"xdotool"}))
+    if (!test::under_wine() || !test::have_program("xdotool"))
       GTEST_SKIP() << "the dialogs are typed into with xdotool, which runs beside Wine only";
     games_ = fs::temp_directory_path() /
              path_from_utf8("orvel dialog " + std::to_string(GetCurrentProcessId())) /

@@ -73,7 +73,7 @@ TEST(WindowsUiLanguage, TheLocaleWineStartsInDecidesTheProgramsLanguage) {
     std::error_code ec;
     fs::remove(out, ec);
     EXPECT_EQ(test::run_unix_program(path_from_utf8(wine_program),
-                                     {ORVEL_LANGUAGE_PROBE, utf8_from_path(out)}),
+                                     {ORVEL_LANGUAGE_PROBE, utf8_from_path(out)}, std::nullopt),
               0);
     auto written = read_file(out);
     ASSERT_TRUE(written) << written.error();
