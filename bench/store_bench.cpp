@@ -97,6 +97,20 @@ void BM_WriteFileOnly(benchmark::State& state) {
   set_size(state);
 }
 
+// The file system's share of a load: db.json read whole, as load_database reads it, with
+// nothing parsed.
+void BM_ReadFileOnly(benchmark::State& state) {
+  TempFolder tmp;
+  fs::path db_json = tmp.dir / "db.json";
+  (void)write_file_replacing(db_json, bytes_of(library_text()));
+  for (auto _ : state) {
+    auto bytes = FileBytes::read(db_json);
+    if (!bytes) state.SkipWithError(bytes.error().c_str());
+    benchmark::DoNotOptimize(bytes->bytes().data());
+  }
+  set_size(state);
+}
+
 // save_database on a memory file system, where flushing costs nothing.
 void BM_SaveDatabaseTmpfs(benchmark::State& state) {
   fs::path dir = "/dev/shm";
@@ -184,6 +198,7 @@ BENCHMARK(BM_WriteFileOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveDatabaseTmpfs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadDatabase)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadNlohmann)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFileOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SerializeOurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SerializeOursReused)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SerializeNlohmann)->Unit(benchmark::kMillisecond);
