@@ -36,8 +36,7 @@ double first_frame(const fs::path& program, const fs::path& log) {
   const int64_t start = now_us();
   auto child = orvel::start_process(program, {"--lang", "de", "--theme", "dark"}, std::nullopt);
   if (!child) {
-    std::fprintf(stderr, "%s: %s\n", orvel::utf8_from_path(program).c_str(),
-                 child.error().c_str());
+    std::fprintf(stderr, "%s: %s\n", orvel::utf8_from_path(program).c_str(), child.error().c_str());
     return -1;
   }
   double seconds = -1;
@@ -68,8 +67,8 @@ int main(int argc, char** argv) {
   for (int i = 3; i < argc; ++i) sizes.push_back(std::stoull(argv[i]));
   if (sizes.empty()) sizes = {0, 20000, 100000};
 
-  const fs::path base =
-      fs::temp_directory_path() / ("orvel_first_frame_" + std::to_string(orvel::test::process_id()));
+  const fs::path base = fs::temp_directory_path() /
+                        ("orvel_first_frame_" + std::to_string(orvel::test::process_id()));
   fs::remove_all(base);
   std::vector<fs::path> programs;
   for (size_t n : sizes)

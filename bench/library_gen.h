@@ -2,9 +2,9 @@
 #pragma once
 
 #include <cstddef>
-#include <filesystem>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "core/text.h"
@@ -81,9 +81,9 @@ inline Database big_library(size_t n) {
   return db;
 }
 
-// A copy of `program` in `dir` under the same name, beside a data folder holding big_library(n) (an empty one when
-// n is 0), as the real program is started by the benchmarks; the copy's path. Ends the
-// benchmark when the library cannot be written.
+// A copy of `program` in `dir` under the same name, beside a data folder holding big_library(n) (an
+// empty one when n is 0), as the real program is started by the benchmarks; the copy's path. Ends
+// the benchmark when the library cannot be written.
 inline std::filesystem::path program_beside_library(const std::filesystem::path& program,
                                                     const std::filesystem::path& dir, size_t n) {
   std::filesystem::create_directories(dir / "RomDatenbank");

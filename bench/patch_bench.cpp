@@ -8,6 +8,7 @@
 #include "../tests/core/patch_helpers.h"
 #include "core/fileio.h"
 #include "core/patch.h"
+#include "core/utf8path.h"
 #include "helpers/programs.h"
 #include "helpers/temp_dir.h"
 
@@ -137,11 +138,12 @@ BENCHMARK(BM_Bps)->Unit(benchmark::kMillisecond);
 // image: the form such patches come in.
 void BM_Xdelta(benchmark::State& state) {
   orvel::test::TempDir dir("xdelta_bench");
-  const auto file = [&](const char* name) { return (dir.path() / name).string(); };
+  const auto file = [&](const char* name) { return dir.path() / name; };
+  const auto arg = [&](const char* name) { return orvel::utf8_from_path(file(name)); };
   if (!orvel::write_file_replacing(file("rom"), rom()) ||
       !orvel::write_file_replacing(file("target"), edited_target()) ||
-      orvel::test::run_program({"xdelta3", "-e", "-f", "-s", file("rom"), file("target"),
-                                file("patch")}) != 0) {
+      orvel::test::run_program(
+          {"xdelta3", "-e", "-f", "-s", arg("rom"), arg("target"), arg("patch")}) != 0) {
     state.SkipWithError("xdelta3 could not make the patch (scripts/setup installs it)");
     return;
   }

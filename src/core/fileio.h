@@ -151,7 +151,8 @@ bool same_file(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // The whole of a file. A large file is mapped rather than read where the system allows it:
 // filling fresh memory as large as the file can cost more than using it. Only for files that
-// are replaced by renaming, never changed in place, while the bytes are in use.
+// are replaced by renaming, never changed in place, while the bytes are in use; on Windows a
+// mapped file cannot be replaced at all, so the bytes are let go before the file is written.
 class FileBytes {
  public:
   FileBytes() = default;
