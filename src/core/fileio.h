@@ -167,6 +167,10 @@ class FileBytes {
   // Reads the open `file` of `size` bytes into memory of its own.
   static Result<FileBytes> read_unmapped(File& file, uint64_t size,
                                          const std::filesystem::path& path);
+  // The open `file` of `size` bytes mapped for reading; null where the system does not map it.
+  static uint8_t* map(File& file, uint64_t size);
+  // Releases what map() gave.
+  static void unmap(uint8_t* data, size_t size);
 
   uint8_t* data_ = nullptr;
   size_t size_ = 0;

@@ -274,42 +274,19 @@ Result<FileStatus> file_status(const std::filesystem::path& path, bool follow) {
   return s;
 }
 
-FileBytes::FileBytes(FileBytes&& o) noexcept
-    : data_(std::exchange(o.data_, nullptr)), size_(o.size_), mapped_(o.mapped_) {}
-
-FileBytes::~FileBytes() {
-  if (mapped_)
-    ::UnmapViewOfFile(data_);
-  else
-    std::free(data_);
+uint8_t* FileBytes::map(File& file, uint64_t size) {
+  // Made for the size just read, so a file that shrank meanwhile is refused here (and read the
+  // ordinary way); while the view is open the file can be neither shortened nor replaced.
+  HANDLE mapping =
+      ::CreateFileMappingW(handle_of(file.handle_), nullptr, PAGE_READONLY,
+                           static_cast<DWORD>(size >> 32), static_cast<DWORD>(size), nullptr);
+  if (!mapping) return nullptr;
+  void* view = ::MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, size_t(size));
+  ::CloseHandle(mapping);  // the view keeps the mapping
+  return static_cast<uint8_t*>(view);
 }
 
-Result<FileBytes> FileBytes::read(const std::filesystem::path& path) {
-  auto file = File::open_read(path);
-  if (!file) return fail(file.error());
-  auto size = file->size();
-  if (!size) return fail(size.error());
-  // A large file is mapped: reading it would first fill as much fresh memory, page by page.
-  // The mapping is made for the size just read, so a file that shrank meanwhile is refused
-  // here and read the ordinary way; while the view is open the file cannot be shortened.
-  if (*size >= (uint64_t{1} << 20) && *size <= SIZE_MAX) {
-    HANDLE mapping =
-        ::CreateFileMappingW(handle_of(file->handle_), nullptr, PAGE_READONLY,
-                             static_cast<DWORD>(*size >> 32), static_cast<DWORD>(*size), nullptr);
-    if (mapping) {
-      void* view = ::MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, size_t(*size));
-      ::CloseHandle(mapping);  // the view keeps the mapping
-      if (view) {
-        FileBytes out;
-        out.data_ = static_cast<uint8_t*>(view);
-        out.size_ = size_t(*size);
-        out.mapped_ = true;
-        return out;
-      }
-    }
-  }
-  return read_unmapped(*file, *size, path);
-}
+void FileBytes::unmap(uint8_t* data, size_t) { ::UnmapViewOfFile(data); }
 
 }  // namespace orvel
 
