@@ -274,19 +274,19 @@ Result<FileStatus> file_status(const std::filesystem::path& path, bool follow) {
   return s;
 }
 
-FileBytes::FileBytes(FileBytes&& o) noexcept
-    : data_(std::exchange(o.data_, nullptr)), size_(o.size_), mapped_(o.mapped_) {}
-
-FileBytes::~FileBytes() { std::free(data_); }
-
-Result<FileBytes> FileBytes::read(const std::filesystem::path& path) {
-  // Read, never mapped: a mapped file could not be replaced while the view is open.
-  auto file = File::open_read(path);
-  if (!file) return fail(file.error());
-  auto size = file->size();
-  if (!size) return fail(size.error());
-  return read_unmapped(*file, *size, path);
+uint8_t* FileBytes::map(File& file, uint64_t size) {
+  // Made for the size just read, so a file that shrank meanwhile is refused here (and read the
+  // ordinary way); while the view is open the file can be neither shortened nor replaced.
+  HANDLE mapping =
+      ::CreateFileMappingW(handle_of(file.handle_), nullptr, PAGE_READONLY,
+                           static_cast<DWORD>(size >> 32), static_cast<DWORD>(size), nullptr);
+  if (!mapping) return nullptr;
+  void* view = ::MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, size_t(size));
+  ::CloseHandle(mapping);  // the view keeps the mapping
+  return static_cast<uint8_t*>(view);
 }
+
+void FileBytes::unmap(uint8_t* data, size_t) { ::UnmapViewOfFile(data); }
 
 }  // namespace orvel
 
