@@ -274,19 +274,13 @@ Result<FileStatus> file_status(const std::filesystem::path& path, bool follow) {
   return s;
 }
 
-uint8_t* FileBytes::map(File& file, uint64_t size) {
-  // Made for the size just read, so a file that shrank meanwhile is refused here (and read the
-  // ordinary way); while the view is open the file can be neither shortened nor replaced.
-  HANDLE mapping =
-      ::CreateFileMappingW(handle_of(file.handle_), nullptr, PAGE_READONLY,
-                           static_cast<DWORD>(size >> 32), static_cast<DWORD>(size), nullptr);
-  if (!mapping) return nullptr;
-  void* view = ::MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, size_t(size));
-  ::CloseHandle(mapping);  // the view keeps the mapping
-  return static_cast<uint8_t*>(view);
+uint8_t* FileBytes::map(File&, uint64_t) {
+  // Read, never mapped: a mapped file could not be replaced while the view is open, and a read
+  // error inside a view would end the program instead of being reported.
+  return nullptr;
 }
 
-void FileBytes::unmap(uint8_t* data, size_t) { ::UnmapViewOfFile(data); }
+void FileBytes::unmap(uint8_t*, size_t) {}
 
 }  // namespace orvel
 
