@@ -190,7 +190,9 @@ std::expected<HttpReply, HttpFailure> HttpAgent::get(const std::string& url,
   if (s.options.deadline) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(*s.options.deadline - Clock::now());
-    if (left <= std::chrono::milliseconds(0))
+    // curl counts its limit in whole milliseconds and may end a request a little before the
+    // deadline: a request with only a few milliseconds left is not started at all.
+    if (left < std::chrono::milliseconds(10))
       return std::unexpected(HttpFailure{deadline_text(), false, HttpFailure::JobEnd::Deadline});
     deadline_first = left < timeout;
     timeout = std::min(timeout, left);
