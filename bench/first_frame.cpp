@@ -3,10 +3,6 @@
 // DISPLAY (Xvfb with software OpenGL serves). Each start runs a copy of the program beside a
 // data folder of its own; the program writes the time of each frame to ORVEL_FRAME_LOG.
 // Usage: first_frame PROGRAM [rounds=5] [ROMs...=0 20000 100000]
-#include <signal.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -16,6 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "core/utf8path.h"
+#include "helpers/programs.h"
+#include "helpers/system_calls.h"
 #include "inputs.h"
 #include "library_gen.h"
 #include "platform/process.h"
@@ -37,7 +36,7 @@ double first_frame(const fs::path& program, const fs::path& log) {
   const int64_t start = now_us();
   auto child = orvel::start_process(program, {"--lang", "de", "--theme", "dark"}, std::nullopt);
   if (!child) {
-    std::fprintf(stderr, "%s: %s\n", program.c_str(), child.error().c_str());
+    std::fprintf(stderr, "%s: %s\n", orvel::utf8_from_path(program).c_str(), child.error().c_str());
     return -1;
   }
   double seconds = -1;
@@ -50,8 +49,7 @@ double first_frame(const fs::path& program, const fs::path& log) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  ::kill(static_cast<pid_t>(child->id()), SIGTERM);
-  child->wait();
+  orvel::test::stop_program(*child);
   return seconds;
 }
 
@@ -69,14 +67,14 @@ int main(int argc, char** argv) {
   for (int i = 3; i < argc; ++i) sizes.push_back(std::stoull(argv[i]));
   if (sizes.empty()) sizes = {0, 20000, 100000};
 
-  const fs::path base =
-      fs::temp_directory_path() / ("orvel_first_frame_" + std::to_string(getpid()));
+  const fs::path base = fs::temp_directory_path() /
+                        ("orvel_first_frame_" + std::to_string(orvel::test::process_id()));
   fs::remove_all(base);
   std::vector<fs::path> programs;
   for (size_t n : sizes)
     programs.push_back(orvel::program_beside_library(program, base / std::to_string(n), n));
   const fs::path log = base / "frames.log";
-  ::setenv("ORVEL_FRAME_LOG", log.c_str(), 1);
+  orvel::test::set_env("ORVEL_FRAME_LOG", orvel::utf8_from_path(log));
 
   std::vector<std::vector<double>> times(sizes.size());
   for (int round = 0; round < rounds; ++round)

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string>
 
+#include "core/utf8path.h"
+
 namespace orvel::bench {
 
 [[noreturn]] inline void missing_input(const std::string& what) {
@@ -33,7 +35,8 @@ inline std::filesystem::path testdata(const std::string& relative) {
 // is no file or no X display is set.
 inline void require_program_and_display(const std::filesystem::path& program) {
   if (!std::filesystem::is_regular_file(program)) {
-    std::fprintf(stderr, "missing input: no program at %s\n", program.c_str());
+    std::fprintf(stderr, "missing input: no program at %s\n",
+                 orvel::utf8_from_path(program).c_str());
     std::exit(1);
   }
   const char* display = std::getenv("DISPLAY");

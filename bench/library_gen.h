@@ -2,9 +2,9 @@
 #pragma once
 
 #include <cstddef>
-#include <filesystem>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "core/text.h"
@@ -81,19 +81,21 @@ inline Database big_library(size_t n) {
   return db;
 }
 
-// A copy of `program` in `dir`, beside a data folder holding big_library(n) (an empty one when
-// n is 0), as the real program is started by the benchmarks; the copy's path. Ends the
-// benchmark when the library cannot be written.
+// A copy of `program` in `dir` under the same name, beside a data folder holding big_library(n) (an
+// empty one when n is 0), as the real program is started by the benchmarks; the copy's path. Ends
+// the benchmark when the library cannot be written.
 inline std::filesystem::path program_beside_library(const std::filesystem::path& program,
                                                     const std::filesystem::path& dir, size_t n) {
   std::filesystem::create_directories(dir / "RomDatenbank");
-  std::filesystem::copy_file(program, dir / "orvel");
+  // Under its own name: on Windows the name carries the ".exe" that makes it a program.
+  const std::filesystem::path copy = dir / program.filename();
+  std::filesystem::copy_file(program, copy);
   if (n > 0)
     if (auto saved = save_database(dir / "RomDatenbank" / "db.json", big_library(n)); !saved) {
       std::fprintf(stderr, "cannot write the library: %s\n", saved.error().c_str());
       std::exit(1);
     }
-  return dir / "orvel";
+  return copy;
 }
 
 }  // namespace orvel

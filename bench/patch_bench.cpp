@@ -1,13 +1,16 @@
-// IPS, UPS and BPS applied to a 64 MiB ROM, beside one copy of the ROM into a new buffer
-// (what any apply must at least do) and one copy into a buffer already in use.
+// IPS, UPS, BPS and xdelta applied to a 64 MiB ROM, beside one copy of the ROM into a new
+// buffer (what any apply must at least do) and one copy into a buffer already in use.
 #include <benchmark/benchmark.h>
-#include <sys/mman.h>
 
 #include <cstring>
 #include <random>
 
 #include "../tests/core/patch_helpers.h"
+#include "core/fileio.h"
 #include "core/patch.h"
+#include "core/utf8path.h"
+#include "helpers/programs.h"
+#include "helpers/temp_dir.h"
 
 namespace {
 
@@ -79,9 +82,7 @@ BENCHMARK(BM_CopyIntoNewBuffer)->Unit(benchmark::kMillisecond);
 void BM_CopyIntoNewHugePageBuffer(benchmark::State& state) {
   for (auto _ : state) {
     Bytes copy;
-    copy.reserve(kRomSize);
-    uintptr_t begin = (reinterpret_cast<uintptr_t>(copy.data()) + 4095) & ~uintptr_t(4095);
-    madvise(reinterpret_cast<void*>(begin), kRomSize - 4096, MADV_HUGEPAGE);
+    orvel::reserve_bytes(copy, kRomSize);
     copy.assign(rom().begin(), rom().end());
     benchmark::DoNotOptimize(copy.data());
   }
@@ -132,5 +133,27 @@ void BM_Bps(benchmark::State& state) {
   run(state, b.finish(rom(), want));
 }
 BENCHMARK(BM_Bps)->Unit(benchmark::kMillisecond);
+
+// A patch made by the xdelta3 program with its default settings, from the ROM to the edited
+// image: the form such patches come in.
+void BM_Xdelta(benchmark::State& state) {
+  orvel::test::TempDir dir("xdelta_bench");
+  const auto file = [&](const char* name) { return dir.path() / name; };
+  const auto arg = [&](const char* name) { return orvel::utf8_from_path(file(name)); };
+  if (!orvel::write_file_replacing(file("rom"), rom()) ||
+      !orvel::write_file_replacing(file("target"), edited_target()) ||
+      orvel::test::run_program(
+          {"xdelta3", "-e", "-f", "-s", arg("rom"), arg("target"), arg("patch")}) != 0) {
+    state.SkipWithError("xdelta3 could not make the patch (scripts/setup installs it)");
+    return;
+  }
+  auto patch = orvel::read_file(file("patch"));
+  if (!patch) {
+    state.SkipWithError(patch.error().c_str());
+    return;
+  }
+  run(state, *patch);
+}
+BENCHMARK(BM_Xdelta)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,13 +1,12 @@
 // Saving and loading a large library, against nlohmann/json on the same document.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "core/fileio.h"
 #include "core/text.h"
+#include "helpers/temp_dir.h"
 #include "library/dbjson.h"
 #include "library/store.h"
 #include "library_gen.h"
@@ -28,13 +27,8 @@ const std::string& library_text() {
 }
 
 struct TempFolder {
-  fs::path dir;
-  TempFolder() {
-    std::string t = (fs::temp_directory_path() / "orvel-bench-XXXXXX").string();
-    if (!mkdtemp(t.data())) abort();
-    dir = t;
-  }
-  ~TempFolder() { fs::remove_all(dir); }
+  test::TempDir tmp{"store_bench"};
+  const fs::path& dir = tmp.path();
 };
 
 std::span<const uint8_t> bytes_of(const std::string& s) {
@@ -103,6 +97,20 @@ void BM_WriteFileOnly(benchmark::State& state) {
   set_size(state);
 }
 
+// The file system's share of a load: db.json read whole, as load_database reads it, with
+// nothing parsed.
+void BM_ReadFileOnly(benchmark::State& state) {
+  TempFolder tmp;
+  fs::path db_json = tmp.dir / "db.json";
+  (void)write_file_replacing(db_json, bytes_of(library_text()));
+  for (auto _ : state) {
+    auto bytes = FileBytes::read(db_json);
+    if (!bytes) state.SkipWithError(bytes.error().c_str());
+    benchmark::DoNotOptimize(bytes->bytes().data());
+  }
+  set_size(state);
+}
+
 // save_database on a memory file system, where flushing costs nothing.
 void BM_SaveDatabaseTmpfs(benchmark::State& state) {
   fs::path dir = "/dev/shm";
@@ -110,7 +118,7 @@ void BM_SaveDatabaseTmpfs(benchmark::State& state) {
     state.SkipWithError("no /dev/shm");
     return;
   }
-  fs::path db_json = dir / fmt("orvel-bench-{}.json", static_cast<unsigned long long>(getpid()));
+  fs::path db_json = dir / fmt("orvel-bench-{}.json", test::process_id());
   for (auto _ : state) {
     auto r = save_database(db_json, library());
     if (!r) state.SkipWithError(r.error().c_str());
@@ -190,6 +198,7 @@ BENCHMARK(BM_WriteFileOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveDatabaseTmpfs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadDatabase)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadNlohmann)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFileOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SerializeOurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SerializeOursReused)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SerializeNlohmann)->Unit(benchmark::kMillisecond);

@@ -183,6 +183,33 @@ bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
   return !ea && !eb && ca == cb;
 }
 
+FileBytes::FileBytes(FileBytes&& o) noexcept
+    : data_(std::exchange(o.data_, nullptr)), size_(o.size_), mapped_(o.mapped_) {}
+
+FileBytes::~FileBytes() {
+  if (mapped_)
+    unmap(data_, size_);
+  else
+    std::free(data_);
+}
+
+Result<FileBytes> FileBytes::read(const std::filesystem::path& path) {
+  auto file = File::open_read(path);
+  if (!file) return fail(file.error());
+  auto size = file->size();
+  if (!size) return fail(size.error());
+  if (*size >= (uint64_t{1} << 20) && *size <= SIZE_MAX) {
+    if (uint8_t* p = map(*file, *size)) {
+      FileBytes out;
+      out.data_ = p;
+      out.size_ = size_t(*size);
+      out.mapped_ = true;
+      return out;
+    }
+  }
+  return read_unmapped(*file, *size, path);
+}
+
 Result<FileBytes> FileBytes::read_unmapped(File& file, uint64_t size,
                                            const std::filesystem::path& path) {
   FileBytes out;

@@ -151,7 +151,8 @@ bool same_file(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // The whole of a file. A large file is mapped rather than read where the system allows it:
 // filling fresh memory as large as the file can cost more than using it. Only for files that
-// are replaced by renaming, never changed in place, while the bytes are in use.
+// are replaced by renaming, never changed in place, while the bytes are in use; on Windows a
+// mapped file cannot be replaced at all, so the bytes are let go before the file is written.
 class FileBytes {
  public:
   FileBytes() = default;
@@ -166,6 +167,10 @@ class FileBytes {
   // Reads the open `file` of `size` bytes into memory of its own.
   static Result<FileBytes> read_unmapped(File& file, uint64_t size,
                                          const std::filesystem::path& path);
+  // The open `file` of `size` bytes mapped for reading; null where the system does not map it.
+  static uint8_t* map(File& file, uint64_t size);
+  // Releases what map() gave.
+  static void unmap(uint8_t* data, size_t size);
 
   uint8_t* data_ = nullptr;
   size_t size_ = 0;

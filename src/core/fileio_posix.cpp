@@ -173,44 +173,25 @@ Result<FileStatus> file_status(const std::filesystem::path& path, bool follow) {
   return status_of(st);
 }
 
-FileBytes::FileBytes(FileBytes&& o) noexcept
-    : data_(std::exchange(o.data_, nullptr)), size_(o.size_), mapped_(o.mapped_) {}
-
-FileBytes::~FileBytes() {
-  if (mapped_)
-    ::munmap(data_, size_);
-  else
-    std::free(data_);
-}
-
-Result<FileBytes> FileBytes::read(const std::filesystem::path& path) {
-  auto file = File::open_read(path);
-  if (!file) return fail(file.error());
-  auto size = file->size();
-  if (!size) return fail(size.error());
-  FileBytes out;
+uint8_t* FileBytes::map([[maybe_unused]] File& file, [[maybe_unused]] uint64_t size) {
 #ifdef __linux__
-  if (*size >= (uint64_t{1} << 20) && *size <= SIZE_MAX) {
-    void* p = ::mmap(nullptr, size_t(*size), PROT_READ, MAP_PRIVATE, fd_of(file->handle_), 0);
-    if (p != MAP_FAILED) {
-      bool readable = true;
+  void* p = ::mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE, fd_of(file.handle_), 0);
+  if (p == MAP_FAILED) return nullptr;
 #ifdef MADV_POPULATE_READ
-      // Every page is read now, so that a read error is reported here (the file is then read
-      // the ordinary way, which reports it) instead of stopping the one using the bytes.
-      readable = ::madvise(p, size_t(*size), MADV_POPULATE_READ) == 0 || errno == EINVAL;
-#endif
-      if (readable) {
-        out.data_ = static_cast<uint8_t*>(p);
-        out.size_ = size_t(*size);
-        out.mapped_ = true;
-        return out;
-      }
-      ::munmap(p, size_t(*size));
-    }
+  // Every page is read now, so that a read error is reported here (the file is then read
+  // the ordinary way, which reports it) instead of stopping the one using the bytes.
+  if (::madvise(p, size_t(size), MADV_POPULATE_READ) != 0 && errno != EINVAL) {
+    ::munmap(p, size_t(size));
+    return nullptr;
   }
 #endif
-  return read_unmapped(*file, *size, path);
+  return static_cast<uint8_t*>(p);
+#else
+  return nullptr;
+#endif
 }
+
+void FileBytes::unmap(uint8_t* data, size_t size) { ::munmap(data, size); }
 
 }  // namespace orvel
 

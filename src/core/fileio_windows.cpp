@@ -274,19 +274,13 @@ Result<FileStatus> file_status(const std::filesystem::path& path, bool follow) {
   return s;
 }
 
-FileBytes::FileBytes(FileBytes&& o) noexcept
-    : data_(std::exchange(o.data_, nullptr)), size_(o.size_), mapped_(o.mapped_) {}
-
-FileBytes::~FileBytes() { std::free(data_); }
-
-Result<FileBytes> FileBytes::read(const std::filesystem::path& path) {
-  // Read, never mapped: a mapped file could not be replaced while the view is open.
-  auto file = File::open_read(path);
-  if (!file) return fail(file.error());
-  auto size = file->size();
-  if (!size) return fail(size.error());
-  return read_unmapped(*file, *size, path);
+uint8_t* FileBytes::map(File&, uint64_t) {
+  // Read, never mapped: a mapped file could not be replaced while the view is open, and a read
+  // error inside a view would end the program instead of being reported.
+  return nullptr;
 }
+
+void FileBytes::unmap(uint8_t*, size_t) {}
 
 }  // namespace orvel
 

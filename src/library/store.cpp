@@ -222,40 +222,44 @@ bool migrate_database(Database& db) {
 
 LoadResult load_database(const DataPaths& paths) {
   LoadResult out;
-  auto file = FileBytes::read(paths.db_json);
-  if (!file) {
-    if (!path_missing(paths.db_json)) {
-      // There is a file we cannot read (access denied, locked, a folder): start empty, but
-      // never save over it while it cannot be kept aside.
-      out.db.save_guard.kind = SaveGuard::Kind::Unreadable;
-      out.warning = tr(fmt("Die Datenbank (db.json) ist nicht lesbar ({}). Orvel startet leer "
-                           "und überschreibt sie nicht, solange sie nicht gesichert werden kann.",
-                           file.error()),
-                       fmt("The database (db.json) cannot be read ({}). Orvel starts empty and "
-                           "does not overwrite it while it cannot be kept aside.",
-                           file.error()));
-      return out;
-    }
-  } else {
-    auto parsed = parse_database(file->bytes());
-    if (!parsed) {
-      auto copy = keep_damaged_copy(paths.data_dir, file->bytes());
-      if (copy) {
-        out.warning =
-            tr(fmt("Die Datenbank (db.json) ist beschädigt ({}). Sie wurde als {} gesichert; "
-                   "Orvel startet leer.",
-                   parsed.error(), path_text(*copy)),
-               fmt("The database (db.json) is damaged ({}). It was kept as {}; Orvel starts "
-                   "empty.",
-                   parsed.error(), path_text(*copy)));
-      } else {
-        out.db.save_guard.kind = SaveGuard::Kind::Damaged;
-        out.warning = tr(fmt("Die Datenbank (db.json) ist beschädigt ({}).", parsed.error()),
-                         fmt("The database (db.json) is damaged ({}).", parsed.error()));
+  {
+    // The file's bytes are let go before the migration below writes it again: on Windows a
+    // mapped file cannot be replaced.
+    auto file = FileBytes::read(paths.db_json);
+    if (!file) {
+      if (!path_missing(paths.db_json)) {
+        // There is a file we cannot read (access denied, locked, a folder): start empty, but
+        // never save over it while it cannot be kept aside.
+        out.db.save_guard.kind = SaveGuard::Kind::Unreadable;
+        out.warning = tr(fmt("Die Datenbank (db.json) ist nicht lesbar ({}). Orvel startet leer "
+                             "und überschreibt sie nicht, solange sie nicht gesichert werden kann.",
+                             file.error()),
+                         fmt("The database (db.json) cannot be read ({}). Orvel starts empty and "
+                             "does not overwrite it while it cannot be kept aside.",
+                             file.error()));
+        return out;
       }
-      return out;
+    } else {
+      auto parsed = parse_database(file->bytes());
+      if (!parsed) {
+        auto copy = keep_damaged_copy(paths.data_dir, file->bytes());
+        if (copy) {
+          out.warning =
+              tr(fmt("Die Datenbank (db.json) ist beschädigt ({}). Sie wurde als {} gesichert; "
+                     "Orvel startet leer.",
+                     parsed.error(), path_text(*copy)),
+                 fmt("The database (db.json) is damaged ({}). It was kept as {}; Orvel starts "
+                     "empty.",
+                     parsed.error(), path_text(*copy)));
+        } else {
+          out.db.save_guard.kind = SaveGuard::Kind::Damaged;
+          out.warning = tr(fmt("Die Datenbank (db.json) ist beschädigt ({}).", parsed.error()),
+                           fmt("The database (db.json) is damaged ({}).", parsed.error()));
+        }
+        return out;
+      }
+      out.db = std::move(*parsed);
     }
-    out.db = std::move(*parsed);
   }
   if (migrate_database(out.db)) (void)save_database(paths.db_json, out.db);
   return out;

@@ -3,14 +3,19 @@
 
 #ifdef _WIN32
 #include <windows.h>  // NOMINMAX comes from the build
+#include <winioctl.h>
 #else
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace orvel::test {
 
@@ -45,6 +50,43 @@ inline void unset_env(const char* name) {
   ::_putenv_s(name, "");
 #else
   ::unsetenv(name);
+#endif
+}
+
+// Makes a file of `size` bytes holding `pieces` (offset, bytes) and zeros elsewhere, with the
+// zeros left unstored where the file system can (a sparse file), so that a file of several GiB
+// costs next to nothing on disk. False on failure.
+inline bool make_sparse_file(const std::filesystem::path& p, uint64_t size,
+                             const std::vector<std::pair<uint64_t, std::string>>& pieces) {
+#ifdef _WIN32
+  HANDLE h = ::CreateFileW(p.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  DWORD got = 0;
+  // NTFS leaves the gaps unstored only when asked; where it cannot, the file is merely large.
+  ::DeviceIoControl(h, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &got, nullptr);
+  bool ok = true;
+  for (const auto& [offset, bytes] : pieces) {
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(offset);
+    DWORD written = 0;
+    ok = ok && ::SetFilePointerEx(h, at, nullptr, FILE_BEGIN) &&
+         ::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+         written == bytes.size();
+  }
+  LARGE_INTEGER end;
+  end.QuadPart = static_cast<LONGLONG>(size);
+  ok = ok && ::SetFilePointerEx(h, end, nullptr, FILE_BEGIN) && ::SetEndOfFile(h);
+  return ::CloseHandle(h) && ok;
+#else
+  const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return false;
+  bool ok = true;
+  for (const auto& [offset, bytes] : pieces)
+    ok = ok && ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)) ==
+                   static_cast<ssize_t>(bytes.size());
+  ok = ok && ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+  return ::close(fd) == 0 && ok;
 #endif
 }
 

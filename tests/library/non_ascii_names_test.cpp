@@ -1,11 +1,12 @@
 // Names outside ASCII through linking, attaching, exporting, backing up and restoring: the
-// names in db.json and on disk keep their characters on every system.
+// names in db.json, on disk and in the archive's entries keep their characters on every system.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "core/fileio.h"
 #include "core/utf8path.h"
+#include "helpers/zip_builder.h"
 #include "libops_fixture.h"
 #include "library/attachments.h"
 #include "library/backup.h"
@@ -77,12 +78,33 @@ TEST_F(NonAsciiNames, KeepTheirCharactersThroughLinkExportBackupAndRestore) {
     EXPECT_EQ(saved.roms[i].attachments[0].name, NAMES[i] + ".txt");
   }
 
+  // Files the user keeps in the data folder under such names go into the archive and come
+  // back by their names; the entries carry them as UTF-8 and say so.
+  const std::string notes = "Notizen \xC3\xA4";
+  std::vector<std::string> want_notes;
+  for (const std::string& name : NAMES) {
+    write(paths_.data_dir / path_from_utf8(notes) / path_from_utf8(name + ".txt"), "kept " + name);
+    want_notes.push_back(name + ".txt");
+  }
+  std::sort(want_notes.begin(), want_notes.end());
+
   // A full backup under a non-ASCII name, restored into another data folder once the linked
   // files are gone: every ROM comes back as a stored copy with its name and bytes.
   const fs::path archive = src_ / path_from_utf8("Sicherung \xC3\xA4 \xF0\x9F\x90\x89.zip");
   auto made = create_backup(paths_.data_dir, archive, db_.roms, true);
   ASSERT_TRUE(made) << made.error();
   EXPECT_EQ(made->linked_included, std::size(NAMES));
+  EXPECT_TRUE(made->unnamable.empty());
+  auto zip_bytes = read_file(archive);
+  ASSERT_TRUE(zip_bytes);
+  std::vector<std::string> entries;
+  for (const test::CentralEntry& e : test::read_central_directory(*zip_bytes)) {
+    if (!e.name.starts_with(notes + "/") || e.name.size() == notes.size() + 1) continue;
+    EXPECT_NE(e.flags & 0x800, 0) << e.name;  // the UTF-8 flag
+    entries.push_back(e.name.substr(notes.size() + 1));
+  }
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, want_notes);
   fs::remove_all(sources);
 
   const DataPaths other =
@@ -90,6 +112,10 @@ TEST_F(NonAsciiNames, KeepTheirCharactersThroughLinkExportBackupAndRestore) {
   create_data_folders(other);
   auto restored = restore_backup(other, archive);
   ASSERT_TRUE(restored) << restored.error();
+  EXPECT_EQ(listed(other.data_dir / path_from_utf8(notes)), want_notes);
+  for (const std::string& name : NAMES)
+    EXPECT_EQ(read_text(other.data_dir / path_from_utf8(notes) / path_from_utf8(name + ".txt")),
+              "kept " + name);
   LoadResult back = load_database(other);
   ASSERT_FALSE(back.warning) << *back.warning;
   ASSERT_EQ(back.db.roms.size(), std::size(NAMES));

@@ -125,7 +125,8 @@ TEST(JoinPath, NamesEitherSystemCannotHoldAreRefusedOnBoth) {
       "x ",        "x.sfc.",   "a.sfc:evil", "a.sfc::$DATA", "a?b",
       "a*b",       "a<b",      "a>b",        "a|b",          "a\"b",
       "tab\there", "\x7F",     "a\xFF.sfc",  "\xC3",         std::string(256, 'a'),
-      emoji_128,
+      emoji_128,   "C:/x",     "/",          "x. .",         "a.sfc:evil:$DATA",
+      "x.sfc ",    "CONOUT$",  "con.tar.gz", "\\\\.\\CON",   "\\\\?\\C:\\x",
   };
   for (const std::string& n : refused) {
     EXPECT_FALSE(is_plain_file_name(n)) << n;

@@ -185,6 +185,29 @@ TEST_F(StoreTest, DarkModeIsDroppedFromTheRewrittenFile) {
   EXPECT_NE(get(paths_.db_json).find("\"darstellung\": \"hell\""), std::string::npos);
 }
 
+// A file large enough to be mapped, not read: the migration's save replaces it, which on
+// Windows works only once its bytes are let go.
+TEST_F(StoreTest, LargeFileNeedingMigrationIsRewritten) {
+  Database db;
+  Rom rom;
+  rom.id = draw_id(db);
+  rom.notes = std::string(size_t{2} << 20, 'n');
+  db.roms.push_back(rom);
+  std::string text = database_to_json(db);
+  const std::string settings = "\"settings\": {";
+  ASSERT_NE(text.find(settings), std::string::npos);
+  text.replace(text.find(settings), settings.size(), settings + "\"dark_mode\": true,");
+  put(paths_.db_json, text);
+  (void)take_save_failure();
+  LoadResult r = load_database(paths_);
+  EXPECT_FALSE(r.warning);
+  EXPECT_EQ(take_save_failure(), std::nullopt);
+  EXPECT_EQ(r.db.settings.darstellung, "dunkel");
+  const std::string rewritten = get(paths_.db_json);
+  EXPECT_EQ(rewritten.find("dark_mode"), std::string::npos);
+  EXPECT_NE(rewritten.find(rom.notes), std::string::npos);
+}
+
 TEST(MaxRecordId, LooksAtEveryIdInsideTheRom) {
   Rom r;
   r.id = 1;

@@ -1,8 +1,7 @@
 #include "platform/process.h"
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <atomic>
 #include <chrono>
@@ -21,8 +20,8 @@ namespace fs = std::filesystem;
 class WindowsProcess : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / (L"orvel proc \u00e4\u65e5 " +
-                                        std::to_wstring(GetCurrentProcessId()));
+    dir_ = fs::temp_directory_path() /
+           (L"orvel proc \u00e4\u65e5 " + std::to_wstring(GetCurrentProcessId()));
     fs::create_directories(dir_ / L"work dir");
   }
   void TearDown() override {
@@ -51,10 +50,20 @@ std::string bracketed(const std::vector<std::string>& args) {
 }
 
 TEST_F(WindowsProcess, ArgumentsArriveAsGivenInTheWorkingFolder) {
-  const std::vector<std::string> cases = {
-      "plain", "", "two words", "say \"hi\"", "\"", "C:\\My Games\\", "a\\\"b", "a\\\\\"b c",
-      "\\\\server\\share\\", "Zelda \u00e4 \u65e5\u672c \U0001F3AE", "tab\there", "x&calc|y",
-      "%PATH%", "--opt=1"};
+  const std::vector<std::string> cases = {"plain",
+                                          "",
+                                          "two words",
+                                          "say \"hi\"",
+                                          "\"",
+                                          "C:\\My Games\\",
+                                          "a\\\"b",
+                                          "a\\\\\"b c",
+                                          "\\\\server\\share\\",
+                                          "Zelda \u00e4 \u65e5\u672c \U0001F3AE",
+                                          "tab\there",
+                                          "x&calc|y",
+                                          "%PATH%",
+                                          "--opt=1"};
   const fs::path out = dir_ / L"out.txt";
   std::vector<std::string> args = {utf8(out)};
   args.insert(args.end(), cases.begin(), cases.end());
@@ -115,8 +124,9 @@ TEST(WindowsDesktop, ExecutablePathAndProgramSearch) {
   EXPECT_FALSE(find_program("surely-no-such-program-here"));
 }
 
-// The apps' theme setting of the user, set the Windows way; the watcher sees a change at once
-// (its interval is far longer than the test).
+// The apps' theme setting of the user, set the Windows way (by this process, and by `reg add` as
+// a user would); the watcher sees a change made by another process at once (its interval is far
+// longer than the test).
 TEST(WindowsDesktop, ThemeFollowsTheUsersSettingAndItsChanges) {
   const wchar_t* path = L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
   HKEY key = nullptr;
@@ -136,10 +146,24 @@ TEST(WindowsDesktop, ThemeFollowsTheUsersSettingAndItsChanges) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!watcher.current() && std::chrono::steady_clock::now() < until) Sleep(10);
     EXPECT_EQ(watcher.current(), SystemTheme::Dark);
-    set(1);
+    auto reg = find_program("reg");
+    ASSERT_TRUE(reg);
+    auto child = start_process(
+        *reg,
+        {"add", "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize", "/v",
+         "AppsUseLightTheme", "/t", "REG_DWORD", "/d", "1", "/f"},
+        std::nullopt);
+    ASSERT_TRUE(child) << child.error();
+    EXPECT_EQ(child->wait(), 0);
     while (watcher.current() != SystemTheme::Light && std::chrono::steady_clock::now() < until)
       Sleep(10);
     EXPECT_EQ(watcher.current(), SystemTheme::Light);
+    // The first answer and the change were told, so the window draws them at once.
+    EXPECT_EQ(changes.load(), 2);
+    set(0);
+    while (watcher.current() != SystemTheme::Dark && std::chrono::steady_clock::now() < until)
+      Sleep(10);
+    EXPECT_EQ(watcher.current(), SystemTheme::Dark);
   }
   RegDeleteValueW(key, L"AppsUseLightTheme");
   EXPECT_EQ(system_theme(), std::nullopt);
