@@ -7,6 +7,7 @@
 #include "app/exit.h"
 #include "core/fileio.h"
 #include "core/text.h"
+#include "core/utf8path.h"
 #include "helpers/temp_dir.h"
 #include "library/store.h"
 #include "ui/style.h"
@@ -94,7 +95,7 @@ struct StartFixture : ::testing::Test {
   std::optional<SystemTheme> reported;
 
   void SetUp() override {
-    ctx.args = {(dir / "orvel").string()};
+    ctx.args = {utf8_from_path(dir / "orvel")};
     ctx.executable = dir / "orvel";
     ctx.system_theme = [this] {
       ++theme_asked;

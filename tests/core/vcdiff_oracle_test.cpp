@@ -7,6 +7,7 @@
 #include "core/fileio.h"
 #include "core/patch.h"
 #include "core/text.h"
+#include "core/utf8path.h"
 #include "core/vcdiff_helpers.h"
 #include "helpers/system_calls.h"
 
@@ -29,12 +30,13 @@ class XdeltaOracle : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  // The file's path as the tool's argument.
+  std::string path(const std::string& name) const { return utf8_from_path(dir_ / name); }
   void write(const std::string& name, const Bytes& b) const {
-    ASSERT_TRUE(write_file_replacing(path(name), b).has_value());
+    ASSERT_TRUE(write_file_replacing(dir_ / name, b).has_value());
   }
   Bytes read(const std::string& name) const {
-    auto r = read_file(path(name));
+    auto r = read_file(dir_ / name);
     EXPECT_TRUE(r.has_value()) << name;
     return r ? *r : Bytes{};
   }

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "core/text.h"
+#include "core/utf8path.h"
 #include "helpers/http_server.h"
 #include "helpers/programs.h"
 #include "helpers/system_calls.h"
@@ -311,8 +312,8 @@ TEST(HttpAgent, CancellingEndsAWaitingRequestAtOnce) {
 class TlsServer {
  public:
   explicit TlsServer(const test::TempDir& dir) {
-    cert_ = (dir / "cert.pem").string();
-    const std::string key = (dir / "key.pem").string();
+    cert_ = utf8_from_path(dir / "cert.pem");
+    const std::string key = utf8_from_path(dir / "key.pem");
     ok_ = test::run_program({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
                              key, "-out", cert_, "-days", "2", "-subj", "/CN=127.0.0.1",
                              "-addext", "subjectAltName=IP:127.0.0.1"}) == 0;

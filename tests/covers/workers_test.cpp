@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "covers/http.h"
 #include "helpers/http_server.h"
+#include "helpers/system_calls.h"
 
 namespace orvel {
 namespace {
@@ -294,6 +295,7 @@ TEST(CoverJobs, AProcessQuitsPromptlyAndCleanlyWhileAJobWaitsForTheNetwork) {
     const bool prompt = std::chrono::steady_clock::now() - start < 2s;
     std::exit(!asked ? 4 : !stopped ? 3 : !prompt ? 5 : 0);  // static destructors run
   };
+  const test::AnsiReachableTemp reachable;
   EXPECT_EXIT(quit(), ::testing::ExitedWithCode(0), "");
 }
 

@@ -90,4 +90,32 @@ inline bool make_sparse_file(const std::filesystem::path& p, uint64_t size,
 #endif
 }
 
+// Googletest names the files of its death tests and output capture through the ANSI calls, which
+// cannot reach a temporary folder whose name the ANSI code page lacks (a user "日本" has one):
+// while this lives, TMP names the folder's short form, which does not lack them. Elsewhere, and
+// where the folder has no short form, nothing changes.
+class AnsiReachableTemp {
+ public:
+#ifdef _WIN32
+  AnsiReachableTemp() {
+    wchar_t temp[MAX_PATH + 1], short_form[MAX_PATH + 1];
+    const DWORD n = ::GetTempPathW(MAX_PATH + 1, temp);
+    const DWORD m = n ? ::GetShortPathNameW(temp, short_form, MAX_PATH + 1) : 0;
+    if (m == 0 || m > MAX_PATH) return;
+    const DWORD had = ::GetEnvironmentVariableW(L"TMP", old_, MAX_PATH + 1);
+    had_ = had > 0 && had <= MAX_PATH;
+    set_ = ::_wputenv_s(L"TMP", short_form) == 0;
+  }
+  ~AnsiReachableTemp() {
+    if (set_) ::_wputenv_s(L"TMP", had_ ? old_ : L"");
+  }
+
+ private:
+  wchar_t old_[MAX_PATH + 1] = {};
+  bool had_ = false, set_ = false;
+#else
+  AnsiReachableTemp() {}
+#endif
+};
+
 }  // namespace orvel::test

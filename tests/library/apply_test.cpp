@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/checksum.h"
+#include "core/utf8path.h"
 #include "library/libops_fixture.h"
 #include "library/patch_builders.h"
 
@@ -26,13 +27,13 @@ class Apply : public LibraryTest {
   Rom& stored_rom(System sys, const std::vector<uint8_t>& bytes) {
     Rom& r = add_entry("Game", sys);
     r.file = "1__Game.bin";
-    EXPECT_TRUE(write_file_replacing(paths_.roms_dir / r.file, bytes));
+    EXPECT_TRUE(write_file_replacing(paths_.roms_dir / path_from_utf8(r.file), bytes));
     return r;
   }
   Hack& hack(Rom& r, std::string name, const std::vector<uint8_t>& patch) {
     uint64_t id = ++db_.next_id;
     std::string file = std::to_string(id) + "__" + name + ".ips";
-    EXPECT_TRUE(write_file_replacing(paths_.hacks_dir / file, patch));
+    EXPECT_TRUE(write_file_replacing(paths_.hacks_dir / path_from_utf8(file), patch));
     r.hack_sets[0].hacks.push_back(testing::hack_record(id, std::move(name), file));
     return r.hack_sets[0].hacks.back();
   }
@@ -136,7 +137,7 @@ TEST_F(Apply, FirstFailureEndsItAndNamesTheHack) {
   ASSERT_FALSE(out);
   EXPECT_EQ(out.error(), "Hack “Broken”: The patch file is incomplete or damaged.");
 
-  fs::remove(paths_.hacks_dir / r.hack_sets[0].hacks[1].file);
+  fs::remove(paths_.hacks_dir / path_from_utf8(r.hack_sets[0].hacks[1].file));
   EXPECT_EQ(apply_hack_set(paths_, r, 2, false).error(),
             "Hack “Broken” not readable: No such file or directory");
   lang_english = false;
@@ -161,7 +162,7 @@ TEST_F(Apply, UnreadableRomTexts) {
   Rom& r = stored_rom(System::Gba, image(64));
   hack(r, "H", make_ips({}));
   Rom copy = r;
-  copy.link = (src_ / "moved.gba").string();
+  copy.link = utf8_from_path(src_ / "moved.gba");
   EXPECT_EQ(apply_hack_set(paths_, copy, 2, false).error(),
             "Linked ROM not found: No such file or directory");
   copy.link.reset();
@@ -169,10 +170,10 @@ TEST_F(Apply, UnreadableRomTexts) {
   put("escape.gba", "x");
   EXPECT_EQ(apply_hack_set(paths_, copy, 2, false).error(),
             "ROM not readable: No such file or directory");
-  fs::remove(paths_.roms_dir / r.file);
+  fs::remove(paths_.roms_dir / path_from_utf8(r.file));
   EXPECT_EQ(apply_hack_set(paths_, r, 2, false).error(),
             "ROM not readable: No such file or directory");
-  copy.link = put("linked.gba", image(64)).string();
+  copy.link = utf8_from_path(put("linked.gba", image(64)));
   EXPECT_TRUE(apply_hack_set(paths_, copy, 2, false));
 }
 

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "core/image.h"
+#include "core/utf8path.h"
 #include "helpers/image_builder.h"
 #include "helpers/pe_builder.h"
 #include "helpers/temp_dir.h"
@@ -51,7 +52,7 @@ TEST_F(Emulators, AddTakesTheFolderNameAndTheProgramsIcon) {
   const Emulator& e = db_.emulators[0];
   EXPECT_EQ(e.name, "AdvanceEmu");
   EXPECT_EQ(e.system, System::Gba);
-  EXPECT_EQ(e.path, exe.string());
+  EXPECT_EQ(e.path, utf8_from_path(exe));
   EXPECT_EQ(e.args, "{rom}");
   EXPECT_TRUE(e.version.empty());
   EXPECT_TRUE(e.notes.empty());
@@ -162,7 +163,7 @@ TEST_F(Emulators, DeleteRemovesOnlyItsOwnIconFile) {
 }
 
 TEST_F(Emulators, IconsFromExecutablesAndImageFiles) {
-  emu(8, System::Snes, "E").path = exe_with_icon().string();
+  emu(8, System::Snes, "E").path = utf8_from_path(exe_with_icon());
   db_.emulators[0].icon_zoom = 3.0f;
   db_.emulators[0].icon_off_x = 0.5f;
   ASSERT_TRUE(load_emulator_icon_from_exe(db_, paths_, 8));
@@ -174,7 +175,7 @@ TEST_F(Emulators, IconsFromExecutablesAndImageFiles) {
   auto none = load_emulator_icon_from_exe(db_, paths_, 9);
   ASSERT_FALSE(none);
   EXPECT_EQ(none.error(), "Emulator not found.");
-  db_.emulators[0].path = put("plain.exe", "MZ nothing").string();
+  db_.emulators[0].path = utf8_from_path(put("plain.exe", "MZ nothing"));
   auto no_icon = load_emulator_icon_from_exe(db_, paths_, 8);
   ASSERT_FALSE(no_icon);
   EXPECT_EQ(no_icon.error(), "No icon could be read from this .exe.");
@@ -240,7 +241,7 @@ TEST_F(Emulators, ImagesAreStoredNoLargerThanIconsAreShown) {
 }
 
 TEST_F(Emulators, AFailedIconWriteIsReportedAndChangesNoRecord) {
-  emu(8, System::Snes, "E").path = exe_with_icon().string();
+  emu(8, System::Snes, "E").path = utf8_from_path(exe_with_icon());
   fs::remove_all(paths_.emulators_dir);
   test::write_text(paths_.emulators_dir, "a file where the folder should be");
   auto r = set_emulator_icon(db_.emulators, paths_.emulators_dir, 8, bytes_of("png"));
@@ -266,7 +267,7 @@ TEST(EmulatorPaths, RelativePathsResolveBesideTheDataFolder) {
   test::write_text(dir / "Emus" / "x.exe", "x");
   fs::path data = dir / "RomDatenbank";
   EXPECT_TRUE(emulator_file_exists(data, "Emus/x.exe"));
-  EXPECT_TRUE(emulator_file_exists(data, (dir / "Emus" / "x.exe").string()));
+  EXPECT_TRUE(emulator_file_exists(data, utf8_from_path(dir / "Emus" / "x.exe")));
   EXPECT_FALSE(emulator_file_exists(data, "Emus"));
   EXPECT_FALSE(emulator_file_exists(data, ""));
   EXPECT_FALSE(emulator_file_exists(data, "Emus/y.exe"));

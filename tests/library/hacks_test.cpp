@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/unicode.h"
+#include "core/utf8path.h"
 #include "library/libops_fixture.h"
 #include "library/patch_builders.h"
 
@@ -81,7 +82,7 @@ TEST_F(Hacks, ImportNamesFormatAndStoredFile) {
     EXPECT_TRUE(h.enabled);
     EXPECT_EQ(h.level, 0);
     EXPECT_FALSE(h.hidden);
-    EXPECT_EQ(read_text(paths_.hacks_dir / h.file),
+    EXPECT_EQ(read_text(paths_.hacks_dir / path_from_utf8(h.file)),
               std::string(c.content.begin(), c.content.end()));
   }
   EXPECT_TRUE(fs::exists(paths_.db_json));

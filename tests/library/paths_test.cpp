@@ -159,7 +159,7 @@ TEST(JoinPath, AStoredNameWindowsCannotHoldIsMissingOnLinuxToo) {
     EXPECT_FALSE(rom_file_present(dir, rom)) << name;
   }
   rom.file = "1__x.sfc";
-  std::ofstream(dir / rom.file) << "x";
+  std::ofstream(dir / path_from_utf8(rom.file)) << "x";
   EXPECT_TRUE(rom_file_present(dir, rom));
   std::filesystem::remove_all(dir);
 }

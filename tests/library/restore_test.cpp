@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "core/utf8path.h"
 #include "helpers/programs.h"
 #include "helpers/temp_dir.h"
 #include "helpers/zip_builder.h"
@@ -45,7 +46,7 @@ class Restore : public testing::LibraryTest {
   }
   void save() { ASSERT_TRUE(save_database(paths_.db_json, db_)); }
   void put_data(const std::string& rel, const std::string& text) {
-    test::write_text(paths_.data_dir / rel, text);
+    test::write_text(paths_.data_dir / path_from_utf8(rel), text);
   }
   fs::path backup(bool full = false) {
     fs::path target = src_ / (full ? "full.zip" : "slim.zip");
@@ -54,7 +55,7 @@ class Restore : public testing::LibraryTest {
     return target;
   }
   fs::path archive(const std::vector<RawZipEntry>& entries, const std::string& name = "t.zip") {
-    fs::path p = src_ / name;
+    fs::path p = src_ / path_from_utf8(name);
     auto bytes = test::build_zip(entries);
     std::ofstream(p, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
@@ -110,7 +111,7 @@ TEST_F(Restore, LinkedRomsComeBackFromAFullBackupOnlyWhenTheirFileIsGone) {
   EXPECT_FALSE(g->link.has_value());
   EXPECT_EQ(g->file, name);
   EXPECT_EQ(g->size, 10u);
-  EXPECT_EQ(test::read_text(paths_.roms_dir / name), "GONE BYTES");
+  EXPECT_EQ(test::read_text(paths_.roms_dir / path_from_utf8(name)), "GONE BYTES");
   EXPECT_TRUE(find_rom(db, kept_id)->link.has_value());
   EXPECT_FALSE(fs::exists(paths_.roms_dir / (std::to_string(kept_id) + "__Still_ There.gba")));
   EXPECT_FALSE(fs::exists(paths_.tmp_dir / "wiederherstellung"));

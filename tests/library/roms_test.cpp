@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/checksum.h"
+#include "core/utf8path.h"
 #include "helpers/links.h"
 #include "library/libops_fixture.h"
 
@@ -57,9 +58,9 @@ TEST_F(RomEntries, LinkRecordsIdsFactsAndBothChecksums) {
     EXPECT_EQ(db_.next_id, expect_id + 1);
     expect_id += 2;
     EXPECT_EQ(r.system, c.system) << c.name;
-    EXPECT_EQ(r.name, fs::path(c.name).stem().string());
+    EXPECT_EQ(r.name, utf8_from_path(path_from_utf8(c.name).stem()));
     EXPECT_EQ(r.file, "");
-    EXPECT_EQ(r.link, p.string());
+    EXPECT_EQ(r.link, utf8_from_path(p));
     const std::vector<uint8_t>& img = c.normalised.empty() ? c.bytes : c.normalised;
     EXPECT_EQ(r.size, img.size());
     EXPECT_EQ(r.raw_crc32, crc_hex(crc32(img))) << c.name;
@@ -120,7 +121,7 @@ TEST_F(RomEntries, FolderWalkDepthFailuresAndOneSave) {
   collect_rom_files(src_ / "tree", 0, found);
   auto has = [&](std::string_view name) {
     return std::any_of(found.begin(), found.end(),
-                       [&](const fs::path& p) { return p.filename() == name; });
+                       [&](const fs::path& p) { return p.filename() == path_from_utf8(name); });
   };
   EXPECT_TRUE(has("level8.SFC"));
   EXPECT_FALSE(has("level9.SFC"));
@@ -160,8 +161,9 @@ TEST_F(RomEntries, DeleteRemovesOwnedFilesButNeverTheLinkedOne) {
   r.saves.push_back(testing::save_record(8, "s", "8__s.srm"));
   r.saves.push_back(testing::save_record(9, "t", "../../src/Linked.sfc"));
   for (const fs::path& f :
-       {paths_.roms_dir / r.file, paths_.covers_dir / r.cover, paths_.hacks_dir / "6__h.ips",
-        paths_.attachments_dir / "7__a.txt", paths_.saves_dir / "8__s.srm"})
+       {paths_.roms_dir / path_from_utf8(r.file), paths_.covers_dir / path_from_utf8(r.cover),
+        paths_.hacks_dir / "6__h.ips", paths_.attachments_dir / "7__a.txt",
+        paths_.saves_dir / "8__s.srm"})
     ASSERT_TRUE(write_file_replacing(f, std::string_view("x")));
   // 5__legacy.ips is already missing: still a success.
   ASSERT_TRUE(delete_rom(db_, paths_, *id));
@@ -174,7 +176,8 @@ TEST_F(RomEntries, DeleteRemovesOwnedFilesButNeverTheLinkedOne) {
 
   Rom& stored = add_entry();
   stored.file = "3__Stored.sfc";
-  ASSERT_TRUE(write_file_replacing(paths_.roms_dir / stored.file, std::string_view("x")));
+  ASSERT_TRUE(
+      write_file_replacing(paths_.roms_dir / path_from_utf8(stored.file), std::string_view("x")));
   ASSERT_TRUE(delete_rom(db_, paths_, stored.id));
   EXPECT_FALSE(fs::exists(paths_.roms_dir / "3__Stored.sfc"));
   ASSERT_TRUE(delete_rom(db_, paths_, 99));
@@ -194,7 +197,7 @@ TEST_F(RomEntries, SetLinkNeedsAnExistingFile) {
   fs::path p = put("New.smc", "y");
   ASSERT_TRUE(set_rom_link(db_, paths_.db_json, 1, p));
   Rom expected = before.roms[0];
-  expected.link = p.string();
+  expected.link = utf8_from_path(p);
   EXPECT_EQ(db_.roms[0], expected);
 }
 
@@ -203,7 +206,7 @@ TEST_F(RomEntries, CopyLinkedRomIn) {
   Rom& r = add_entry("Super Mario World (USA)");
   r.id = 7;
   db_.next_id = 7;
-  r.link = p.string();
+  r.link = utf8_from_path(p);
   r.size = 1;
   r.crc32 = "AAAAAAAA";
   ASSERT_TRUE(copy_linked_rom_into_database(db_, paths_, 7));
@@ -212,7 +215,7 @@ TEST_F(RomEntries, CopyLinkedRomIn) {
   EXPECT_FALSE(c.link);
   EXPECT_EQ(c.size, 300u);
   EXPECT_EQ(c.crc32, "AAAAAAAA");
-  EXPECT_EQ(read_file(paths_.roms_dir / c.file).value(), pattern(300));
+  EXPECT_EQ(read_file(paths_.roms_dir / path_from_utf8(c.file)).value(), pattern(300));
   EXPECT_TRUE(fs::exists(p));
   fs::remove(paths_.db_json);
   ASSERT_TRUE(copy_linked_rom_into_database(db_, paths_, 7));  // nothing to do, no save
@@ -222,13 +225,13 @@ TEST_F(RomEntries, CopyLinkedRomIn) {
   ASSERT_FALSE(m);
   EXPECT_EQ(m.error(), "ROM not found.");
   Rom& g = add_entry("Gone");
-  g.link = (src_ / "moved.sfc").string();
+  g.link = utf8_from_path(src_ / "moved.sfc");
   Database before = db_;
   auto e = copy_linked_rom_into_database(db_, paths_, g.id);
   ASSERT_FALSE(e);
   EXPECT_EQ(e.error(), "Linked file not readable: No such file or directory");
-  db_.roms.back().link = p.string();
-  before.roms.back().link = p.string();
+  db_.roms.back().link = utf8_from_path(p);
+  before.roms.back().link = utf8_from_path(p);
   fs::create_directory(paths_.roms_dir / (std::to_string(g.id) + "__Gone.smc.tmp"));
   auto w = copy_linked_rom_into_database(db_, paths_, g.id);
   ASSERT_FALSE(w);
@@ -245,11 +248,11 @@ TEST_F(RomEntries, FilePresence) {
   EXPECT_TRUE(rom_file_present(paths_.roms_dir, r));
   r.file = "../roms/1__A.sfc";
   EXPECT_FALSE(rom_file_present(paths_.roms_dir, r));
-  r.link = (src_ / "moved.sfc").string();
+  r.link = utf8_from_path(src_ / "moved.sfc");
   EXPECT_FALSE(rom_file_present(paths_.roms_dir, r));
-  r.link = src_.string();
+  r.link = utf8_from_path(src_);
   EXPECT_FALSE(rom_file_present(paths_.roms_dir, r));
-  r.link = put("here.sfc", "x").string();
+  r.link = utf8_from_path(put("here.sfc", "x"));
   EXPECT_TRUE(rom_file_present(paths_.roms_dir, r));
 }
 

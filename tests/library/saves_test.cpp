@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/utf8path.h"
 #include "library/libops_fixture.h"
 
 namespace fs = std::filesystem;
@@ -60,7 +61,7 @@ TEST_F(Saves, ImportNamesTheCopyAndTakesTheKind) {
                          .notes = "",
                          .file = "11__Game _E_.srm",
                          .kind = SaveKind::Sram}));
-  EXPECT_EQ(read_text(paths_.saves_dir / s.file), "sram");
+  EXPECT_EQ(read_text(paths_.saves_dir / path_from_utf8(s.file)), "sram");
   // A name that is not valid UTF-8 is listed under the stored name.
   if constexpr (testing::BYTE_NAMES) {
     auto bad = import_save_file(db_, paths_, 1, put("x\xff.sav", "s"));

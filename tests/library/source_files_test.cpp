@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/checksum.h"
+#include "core/utf8path.h"
 #include "library/apply.h"
 #include "library/attachments.h"
 #include "library/hacks.h"
@@ -35,15 +36,18 @@ TEST_F(SourceFiles, AnEmptyFileIsReadLikeAnyOther) {
   auto hack = import_hack_file(db_, paths_, rom_id, set_id, put("Nothing.ips", std::string_view()));
   ASSERT_TRUE(hack) << hack.error();
   EXPECT_EQ(db_.roms.back().hack_sets[0].hacks.back().format, "IPS");
-  EXPECT_EQ(read_file(paths_.hacks_dir / db_.roms.back().hack_sets[0].hacks.back().file)->size(),
-            0u);
+  EXPECT_EQ(
+      read_file(paths_.hacks_dir / path_from_utf8(db_.roms.back().hack_sets[0].hacks.back().file))
+          ->size(),
+      0u);
 
   auto save = import_save_file(db_, paths_, rom_id, put("Blank.srm", std::string_view()));
   ASSERT_TRUE(save) << save.error();
   EXPECT_EQ(db_.roms.back().saves.back().kind, SaveKind::Sram);
   auto att = add_attachment(db_, paths_, rom_id, put("notes.txt", std::string_view()));
   ASSERT_TRUE(att) << att.error();
-  EXPECT_TRUE(fs::exists(paths_.attachments_dir / db_.roms.back().attachments.back().file));
+  EXPECT_TRUE(
+      fs::exists(paths_.attachments_dir / path_from_utf8(db_.roms.back().attachments.back().file)));
 
   // Not an image: the signature test speaks, not the reading.
   auto cover = set_cover_from_file(db_, paths_, rom_id, put("box.png", std::string_view()));

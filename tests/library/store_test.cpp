@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "core/text.h"
+#include "core/utf8path.h"
 #include "helpers/temp_dir.h"
 #include "library/dbjson.h"
 
@@ -39,7 +40,7 @@ class StoreTest : public ::testing::Test {
   std::vector<fs::path> damaged_copies() {
     std::vector<fs::path> out;
     for (auto& e : fs::directory_iterator(paths_.data_dir)) {
-      std::string n = e.path().filename().string();
+      std::string n = utf8_from_path(e.path().filename());
       if (n.starts_with("db.defekt-") && n.ends_with(".json") && e.is_regular_file())
         out.push_back(e.path());
     }
@@ -235,7 +236,7 @@ TEST_F(StoreTest, DamagedFileIsKeptAsideAndTheLibraryStartsEmpty) {
   auto copies = damaged_copies();
   ASSERT_EQ(copies.size(), 1u);
   EXPECT_EQ(get(copies[0]), damaged);
-  std::string name = copies[0].filename().string();
+  std::string name = utf8_from_path(copies[0].filename());
   uint64_t t = std::stoull(name.substr(10, name.size() - 15));
   EXPECT_GE(t, before);
   EXPECT_LE(t, after);
@@ -243,7 +244,7 @@ TEST_F(StoreTest, DamagedFileIsKeptAsideAndTheLibraryStartsEmpty) {
   EXPECT_EQ(*r.warning,
             "The database (db.json) is damaged (EOF while parsing a list at line 4 "
             "column 0). It was kept as " +
-                copies[0].string() + "; Orvel starts empty.");
+                utf8_from_path(copies[0]) + "; Orvel starts empty.");
   EXPECT_EQ(get(paths_.db_json), damaged) << "neither migration nor a save follows";
   EXPECT_FALSE(r.db.save_guard.active());
 

@@ -68,7 +68,7 @@ TEST_F(Takeover, CopiesTheOldFolderAndMigratesItsDatabase) {
   auto db = parse_database(*read_file(paths_.db_json));
   ASSERT_TRUE(db);
   ASSERT_EQ(db->emulators.size(), 2u);
-  EXPECT_EQ(db->emulators[0].path, (old / "Emus/superemu.exe").string());
+  EXPECT_EQ(db->emulators[0].path, utf8_from_path(old / "Emus/superemu.exe"));
   EXPECT_EQ(db->emulators[1].path, absolute_emulator());
   EXPECT_EQ(db->settings.darstellung, "dunkel");
   ASSERT_EQ(db->roms[0].hack_sets.size(), 1u);

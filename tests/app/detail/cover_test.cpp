@@ -7,6 +7,7 @@
 
 #include "app/detail/fixture.h"
 #include "app/detail/info.h"
+#include "core/utf8path.h"
 #include "helpers/temp_dir.h"
 #include "library/paths.h"
 #include "ui/glyphs.h"
@@ -55,7 +56,7 @@ TEST(CoverBlock, ButtonsQueueTheirActionsWithTheRomId) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     CoverPanel p;
-    if (c.linked_missing) p.rom().link = (p.dir / "gone.sfc").string();
+    if (c.linked_missing) p.rom().link = utf8_from_path(p.dir / "gone.sfc");
     p.frame();
     ASSERT_TRUE(p.click(c.label));
     EXPECT_EQ(p.actions, ActionList{c.expected});
@@ -98,9 +99,9 @@ TEST(CoverBlock, SourceRowsFollowTheLinkAndTheFile) {
     CoverPanel p;
     const fs::path file = p.dir / "linked.sfc";
     std::ofstream(file) << "rom";
-    if (c.link == 1) p.rom().link = file.string();
-    if (c.link == 2) p.rom().link = (p.dir / "gone.sfc").string();
-    if (c.link == 3) p.rom().link = p.dir.path().string();
+    if (c.link == 1) p.rom().link = utf8_from_path(file);
+    if (c.link == 2) p.rom().link = utf8_from_path(p.dir / "gone.sfc");
+    if (c.link == 3) p.rom().link = utf8_from_path(p.dir.path());
     p.frame();
     for (const char* s : c.shown) EXPECT_NE(p.ui.find(s), nullptr) << s;
     for (const char* s : c.hidden) EXPECT_EQ(p.ui.find(s), nullptr) << s;

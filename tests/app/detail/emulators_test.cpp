@@ -40,8 +40,8 @@ struct StartHarness : PanelHarness {
     e.id = id;
     e.system = system;
     e.name = std::move(name);
-    e.path = (dir / fmt("emu{}", id) / "run.sh").string();
-    if (present) test::write_text(e.path, "#!/bin/sh\n");
+    e.path = utf8_from_path(dir / fmt("emu{}", id) / "run.sh");
+    if (present) test::write_text(path_from_utf8(e.path), "#!/bin/sh\n");
     app.db.emulators.push_back(std::move(e));
     return app.db.emulators.back();
   }
@@ -117,7 +117,7 @@ TEST(StartCells, EachControlQueuesItsStartWithEmulatorAndRomIds) {
                                    Action::StartEmulator{5}}));
 
   // The file check runs every frame.
-  test::write_text(h.emu(7).path, "");
+  test::write_text(path_from_utf8(h.emu(7).path), "");
   h.frame();
   EXPECT_TRUE(h.ui.find("bsnes öffnen"));
 }

@@ -7,6 +7,7 @@
 #include "app/handlers/cover_jobs.h"
 #include "app/handlers/handlers_fixture.h"
 #include "core/image.h"
+#include "core/utf8path.h"
 #include "covers/index_cache.h"
 #include "helpers/http_server.h"
 #include "ui/texture.h"
@@ -71,7 +72,7 @@ TEST_F(CoverReceipt, AutomaticSearchStoresTheCoverForItsRom) {
   EXPECT_EQ(rom(0).cover, std::to_string(snes) + ".png");
   EXPECT_EQ(rom(1).cover, "");
   EXPECT_FALSE(app_.thumb_textures.contains(snes));
-  EXPECT_EQ(read_file(app_.paths.covers_dir / rom(0).cover), image);
+  EXPECT_EQ(read_file(app_.paths.covers_dir / path_from_utf8(rom(0).cover)), image);
 
   // A failure text, and a store that fails: the status with the error flag, no cover.
   app_.cover_search_rx = answered(AutoCoverMessage{fail("No name to search for."), {}, gb});

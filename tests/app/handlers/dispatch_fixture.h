@@ -18,6 +18,7 @@
 #include "core/checksum.h"
 #include "core/fileio.h"
 #include "core/text.h"
+#include "core/utf8path.h"
 #include "helpers/fake_platform.h"
 #include "helpers/temp_dir.h"
 #include "library/paths.h"
@@ -147,7 +148,8 @@ class DispatchTest : public ::testing::Test {
   // Every file name in a folder, sorted.
   static std::vector<std::string> listing(const fs::path& dir) {
     std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir))
+      out.push_back(utf8_from_path(e.path().filename()));
     std::sort(out.begin(), out.end());
     return out;
   }

@@ -4,6 +4,7 @@
 
 #include "app/handlers/dispatch_fixture.h"
 #include "app/handlers/handlers.h"
+#include "core/utf8path.h"
 #include "ui/style.h"
 
 namespace orvel::testing {
@@ -120,7 +121,7 @@ class Dispatcher : public DispatchTest {};
 // nothing; each asked with its own dialog.
 TEST_F(Dispatcher, CancelChangesNothing) {
   Rom& r = add_entry("Game");
-  r.link = (src_ / "linked.sfc").string();
+  r.link = utf8_from_path(src_ / "linked.sfc");
   app_.selected = r.id;
   app_.status = "vorher";
   const Database before = app_.db;
@@ -222,7 +223,7 @@ TEST_F(Dispatcher, AFailedSaveAfterAnyActionIsReported) {
 
 TEST_F(Dispatcher, OpenDataFolder) {
   run(Action::OpenDataFolder{});
-  EXPECT_EQ(platform_.opened, std::vector<std::string>{app_.paths.data_dir.string()});
+  EXPECT_EQ(platform_.opened, std::vector<std::string>{utf8_from_path(app_.paths.data_dir)});
   EXPECT_EQ(app_.status, "");
   platform_.open_error = "xdg-open: No such file or directory";
   run(Action::OpenDataFolder{});

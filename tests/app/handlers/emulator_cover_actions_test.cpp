@@ -3,6 +3,7 @@
 
 #include "app/handlers/cover_jobs.h"
 #include "app/handlers/handlers_fixture.h"
+#include "core/utf8path.h"
 #include "covers/index_cache.h"
 #include "helpers/http_server.h"
 #include "helpers/recording_emulator.h"
@@ -55,7 +56,7 @@ TEST_F(EmulatorActions, AddRelinkAndStart) {
   platform_.choose({other});
   run(Action::RelinkEmulator{.emulator_id = e.id});
   EXPECT_EQ(app_.status, "Emulator relinked.");
-  EXPECT_EQ(app_.db.emulators[0].path, other.string());
+  EXPECT_EQ(app_.db.emulators[0].path, utf8_from_path(other));
 
   // A program that is not there any more.
   fs::remove(other);
@@ -156,7 +157,7 @@ TEST_F(CoverActions, CoverFromFile) {
             (std::vector<FileFilter>{{"Images", {"png", "jpg", "jpeg", "bmp"}}}));
   EXPECT_EQ(app_.status, "Cover set.");
   EXPECT_EQ(rom().cover, std::to_string(rom_id) + ".png");
-  EXPECT_EQ(read_text(app_.paths.covers_dir / rom().cover), PNG_BYTES);
+  EXPECT_EQ(read_text(app_.paths.covers_dir / path_from_utf8(rom().cover)), PNG_BYTES);
   EXPECT_FALSE(app_.thumb_textures.contains(rom_id));
 
   platform_.choose({put(src_ / "not-an-image.png", "hello")});

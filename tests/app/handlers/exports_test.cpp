@@ -8,6 +8,7 @@
 #include "app/handlers/handlers_fixture.h"
 #include "app/views/status_bar.h"
 #include "core/checksum.h"
+#include "core/utf8path.h"
 #include "library/attachments.h"
 #include "library/patch_builders.h"
 #include "ui/harness.h"
@@ -65,7 +66,7 @@ TEST_F(ExportsTest, PatchedRomWithOneHack) {
   EXPECT_EQ(req.proposed_name, "Zelda_ Link_ [Hard_ Mode].sfc");
   EXPECT_EQ(req.filters, (std::vector<FileFilter>{{"SNES-ROM", {"sfc", "smc"}}}));
   EXPECT_EQ(read_text(out_ / "chosen.sfc"), patched({{0, "AB"}}));
-  EXPECT_EQ(platform_.opened, (std::vector<std::string>{out_.string()}));
+  EXPECT_EQ(platform_.opened, (std::vector<std::string>{utf8_from_path(out_)}));
   EXPECT_EQ(app_.status, "Patched ROM exported (1 hack(s): Hard: Mode).");
   EXPECT_FALSE(app_.status_is_error);
 }
@@ -94,7 +95,7 @@ TEST_F(ExportsTest, PatchedRomNeverOverwritesTheRomItself) {
     app_.db.roms.clear();
     Rom& r = add_rom("Game", System::Snes, image, link ? "linked.sfc" : "", link);
     add_hack(r, "One", patch(0, "1"));
-    fs::path own = link ? fs::path(*r.link) : app_.paths.roms_dir / r.file;
+    fs::path own = link ? path_from_utf8(*r.link) : app_.paths.roms_dir / path_from_utf8(r.file);
     platform_.opened.clear();
     platform_.choose({own});
     run(Action::ExportPatchedRom{.rom_id = r.id, .set_id = r.active_set});
@@ -131,13 +132,13 @@ TEST_F(ExportsTest, OriginalRomKeepsItsBytesAndProposesTheFirstExtension) {
   EXPECT_EQ(platform_.requests.at(0).filters.at(0).name, "N64-ROM");
   EXPECT_EQ(read_text(out_ / "m.z64"), swapped);
   EXPECT_EQ(app_.status, "Original ROM exported.");
-  EXPECT_EQ(platform_.opened, (std::vector<std::string>{out_.string()}));
+  EXPECT_EQ(platform_.opened, (std::vector<std::string>{utf8_from_path(out_)}));
 
   // Onto its own file: refused by the copy.
-  platform_.choose({app_.paths.roms_dir / r.file});
+  platform_.choose({app_.paths.roms_dir / path_from_utf8(r.file)});
   run(Action::ExportOriginalRom{.rom_id = r.id});
   EXPECT_EQ(app_.status, same_file_text());
-  EXPECT_EQ(read_text(app_.paths.roms_dir / r.file), swapped);
+  EXPECT_EQ(read_text(app_.paths.roms_dir / path_from_utf8(r.file)), swapped);
 }
 
 TEST_F(ExportsTest, HackFileOffersOnlyItsFormat) {
@@ -169,7 +170,8 @@ TEST_F(ExportsTest, SaveProposesItsImportedNameAndNeverOverwritesItsSources) {
   EXPECT_EQ(platform_.opened.size(), 1u);
 
   // Onto the save's own stored file, or onto the ROM's file: refused, nothing changes.
-  for (fs::path target : {app_.paths.saves_dir / s.file, app_.paths.roms_dir / r.file}) {
+  for (fs::path target : {app_.paths.saves_dir / path_from_utf8(s.file),
+                          app_.paths.roms_dir / path_from_utf8(r.file)}) {
     std::string before = read_text(target);
     platform_.choose({target});
     run(Action::ExportSave{.rom_id = r.id, .save_id = s.id});

@@ -20,6 +20,7 @@
 #include "app/handlers/dispatch.h"
 #include "core/fileio.h"
 #include "core/text.h"
+#include "core/utf8path.h"
 #include "helpers/fake_platform.h"
 #include "library/paths.h"
 #include "library/store.h"
@@ -82,11 +83,11 @@ class HandlersTest : public ::testing::Test {
     r.name = std::move(name);
     if (stored_name.empty()) stored_name = std::to_string(r.id) + "__rom.sfc";
     if (link) {
-      r.link = (src_ / stored_name).string();
-      put(src_ / stored_name, bytes);
+      r.link = utf8_from_path(src_ / path_from_utf8(stored_name));
+      put(src_ / path_from_utf8(stored_name), bytes);
     } else {
       r.file = stored_name;
-      put(app_.paths.roms_dir / stored_name, bytes);
+      put(app_.paths.roms_dir / path_from_utf8(stored_name), bytes);
     }
     uint64_t set = draw_id(app_.db);
     r.hack_sets.push_back(HackSet{.id = set, .name = {}, .hacks = {}});
@@ -109,7 +110,7 @@ class HandlersTest : public ::testing::Test {
     h.name = std::move(name);
     h.format = std::move(format);
     h.file = std::to_string(h.id) + "__hack." + ascii_lower_copy(h.format);
-    put(app_.paths.hacks_dir / h.file, patch);
+    put(app_.paths.hacks_dir / path_from_utf8(h.file), patch);
     HackSet* set = find_hack_set(r, r.active_set);
     set->hacks.push_back(std::move(h));
     return set->hacks.back();
@@ -121,7 +122,7 @@ class HandlersTest : public ::testing::Test {
     s.name = std::move(name);
     s.file = std::to_string(s.id) + "__save.srm";
     s.kind = SaveKind::Sram;
-    put(app_.paths.saves_dir / s.file, bytes);
+    put(app_.paths.saves_dir / path_from_utf8(s.file), bytes);
     r.saves.push_back(std::move(s));
     return r.saves.back();
   }
@@ -147,7 +148,7 @@ class HandlersTest : public ::testing::Test {
     Snapshot s{app_.db,         app_.status,          app_.status_is_error,
                app_.result_crc, app_.pending_restore, {}};
     for (const auto& e : fs::recursive_directory_iterator(root_)) {
-      std::string key = fs::relative(e.path(), root_).string();
+      std::string key = utf8_from_path(fs::relative(e.path(), root_));
       s.files[key] = e.is_regular_file() ? read_text(e.path()) : "<folder>";
     }
     return s;

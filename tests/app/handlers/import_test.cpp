@@ -64,7 +64,8 @@ TEST_F(Import, OneDropOfEveryKind) {
   EXPECT_TRUE(r.has_copier_header);
   EXPECT_EQ(r.crc32, crc_hex(crc32(std::span(rom).subspan(512))));
   EXPECT_EQ(r.raw_crc32, crc_hex(crc32(rom)));
-  EXPECT_EQ(read_file(app_.paths.roms_dir / r.file), rom);  // stored whole, header included
+  EXPECT_EQ(read_file(app_.paths.roms_dir / path_from_utf8(r.file)),
+            rom);  // stored whole, header included
   ASSERT_EQ(r.hack_sets.size(), 1u);
   ASSERT_EQ(r.hack_sets[0].hacks.size(), 1u);
   EXPECT_EQ(r.hack_sets[0].hacks[0].format, "BPS");
@@ -220,7 +221,7 @@ TEST_F(Import, RomsAreStoredNormalisedAndTheSystemTabFollows) {
   run(Action::ImportPaths{{put("Mario.v64", v64)}});
   ASSERT_EQ(app_.db.roms.size(), 1u);
   EXPECT_EQ(app_.system, System::N64);
-  Bytes stored_bytes = *read_file(app_.paths.roms_dir / app_.db.roms[0].file);
+  Bytes stored_bytes = *read_file(app_.paths.roms_dir / path_from_utf8(app_.db.roms[0].file));
   EXPECT_EQ((Bytes{stored_bytes.begin(), stored_bytes.begin() + 4}),
             (Bytes{0x80, 0x37, 0x12, 0x40}));
   EXPECT_EQ(app_.db.roms[0].file, "1__Mario.v64");

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/handlers/handlers_fixture.h"
+#include "core/utf8path.h"
 #include "library/patch_builders.h"
 
 namespace orvel::testing {
@@ -15,7 +16,7 @@ class LibraryActions : public HandlersTest {
     set_id = rom().active_set;
   }
   fs::path patch_file(const std::string& name) {
-    return put(src_ / name, make_ips({Edit{0, bytes_of("AB")}}));
+    return put(src_ / path_from_utf8(name), make_ips({Edit{0, bytes_of("AB")}}));
   }
   const HackSet& set() { return *find_hack_set(rom(), set_id); }
   uint64_t rom_id = 0, set_id = 0;

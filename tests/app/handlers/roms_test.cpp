@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/handlers/dispatch_fixture.h"
+#include "core/utf8path.h"
 #include "helpers/links.h"
 
 namespace orvel::testing {
@@ -16,7 +17,7 @@ TEST_F(RomActions, LinkRomsCountsSuccessesAndSelectsTheLast) {
   EXPECT_EQ(app_.status, "2 ROM(s) verknüpft.");
   EXPECT_FALSE(app_.status_is_error);
   ASSERT_EQ(app_.db.roms.size(), 2u);
-  EXPECT_EQ(app_.db.roms[1].link, c.string());
+  EXPECT_EQ(app_.db.roms[1].link, utf8_from_path(c));
   EXPECT_EQ(app_.selected, app_.db.roms[1].id);
   EXPECT_EQ(app_.system, System::Gba);
   EXPECT_EQ(stored().roms.size(), 2u);
@@ -57,7 +58,7 @@ TEST_F(RomActions, RelinkAndCopyIn) {
   const fs::path file = put("Linked.sfc", snes_image("L", false));
   Rom& r = add_entry("Linked");
   const uint64_t id = r.id;
-  r.link = (src_ / "old place.sfc").string();
+  r.link = utf8_from_path(src_ / "old place.sfc");
   platform_.choose({src_ / "nowhere.sfc"});
   run(Action::RelinkRom{.rom_id = id});
   EXPECT_EQ(app_.status, "Datei existiert nicht.");
@@ -66,12 +67,12 @@ TEST_F(RomActions, RelinkAndCopyIn) {
   run(Action::RelinkRom{.rom_id = id});
   EXPECT_EQ(app_.status, "Verknüpfung neu zugewiesen.");
   EXPECT_FALSE(app_.status_is_error);
-  EXPECT_EQ(app_.db.roms[0].link, file.string());
+  EXPECT_EQ(app_.db.roms[0].link, utf8_from_path(file));
 
   run(Action::CopyLinkedRomIntoDatabase{.rom_id = id});
   EXPECT_EQ(app_.status, "ROM in die Datenbank kopiert.");
   EXPECT_EQ(app_.db.roms[0].link, std::nullopt);
-  EXPECT_TRUE(fs::exists(app_.paths.roms_dir / app_.db.roms[0].file));
+  EXPECT_TRUE(fs::exists(app_.paths.roms_dir / path_from_utf8(app_.db.roms[0].file)));
   run(Action::CopyLinkedRomIntoDatabase{.rom_id = 999});
   EXPECT_EQ(app_.status, "ROM nicht gefunden.");
   EXPECT_TRUE(app_.status_is_error);
@@ -87,7 +88,8 @@ TEST_F(RomActions, DeleteClearsOnlyItsOwnSelection) {
   run(Action::DeleteRom{.rom_id = b});
   EXPECT_EQ(app_.selected, std::nullopt);
   EXPECT_TRUE(stored().roms.empty());
-  fs::create_directories(app_.paths.db_json.string() + ".tmp/keep");  // saving fails now
+  fs::create_directories(
+      path_from_utf8(utf8_from_path(app_.paths.db_json) + ".tmp/keep"));  // saving fails now
   fs::remove(app_.paths.db_json);
   fs::create_directories(app_.paths.db_json / "keep");
   run(Action::DeleteRom{.rom_id = 5});

@@ -119,7 +119,7 @@ TEST_F(TestStart, OriginalStartsTheRomFile) {
 TEST_F(TestStart, AMissingLinkedFile) {
   Rom& r = add_rom("Game", System::Snes, std::string(64, 'x'), "gone.sfc", true);
   add_hack(r, "One", make_ips({Edit{0, bytes_of("A")}}));
-  fs::remove(*r.link);
+  fs::remove(path_from_utf8(*r.link));
   Emulator& e = add_recording_emulator();
   run(Action::LaunchOriginal{.emulator_id = e.id, .rom_id = r.id});
   EXPECT_EQ(app_.status, "Original ROM/link not found.");
@@ -128,7 +128,7 @@ TEST_F(TestStart, AMissingLinkedFile) {
   EXPECT_TRUE(app_.status.starts_with("Linked ROM not found: ")) << app_.status;
 
   // A folder in place of the file is no ROM either.
-  fs::create_directories(*r.link);
+  fs::create_directories(path_from_utf8(*r.link));
   run(Action::LaunchOriginal{.emulator_id = e.id, .rom_id = r.id});
   EXPECT_EQ(app_.status, "Original ROM/link not found.");
 }

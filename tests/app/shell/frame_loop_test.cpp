@@ -11,6 +11,7 @@
 #include "app/views/view_covers.h"
 #include "core/image.h"
 #include "core/text.h"
+#include "core/utf8path.h"
 #include "helpers/fake_platform.h"
 #include "helpers/pe_builder.h"
 #include "helpers/temp_dir.h"
@@ -46,7 +47,8 @@ struct Library {
       std::filesystem::create_directories(p);
   }
   void write_cover(const std::string& name, const std::vector<uint8_t>& bytes) {
-    test::write_text(app.paths.covers_dir / name, std::string(bytes.begin(), bytes.end()));
+    test::write_text(app.paths.covers_dir / path_from_utf8(name),
+                     std::string(bytes.begin(), bytes.end()));
   }
 };
 
@@ -330,7 +332,7 @@ TEST(FrameLoop, LinkedFilesAreCheckedOncePerSecondOffTheFrame) {
   const std::filesystem::path file = lib.dir / "linked.sfc";
   test::write_text(file, "x");
   Rom a = rom(1, "A");
-  a.link = file.string();
+  a.link = utf8_from_path(file);
   const auto t0 = FrameClock::now();
   const auto ms = [&](int n) { return t0 + std::chrono::milliseconds(n); };
 
@@ -346,12 +348,12 @@ TEST(FrameLoop, LinkedFilesAreCheckedOncePerSecondOffTheFrame) {
   EXPECT_FALSE(linked_file_present(app, a, ms(1000)));
 
   Rom b = rom(2, "B");
-  b.link = (lib.dir / "gone.sfc").string();
+  b.link = utf8_from_path(lib.dir / "gone.sfc");
   EXPECT_TRUE(linked_file_present(app, b, t0)) << "present until the first answer";
   checks.wait_idle();
   EXPECT_FALSE(linked_file_present(app, b, t0));
   test::write_text(lib.dir / "other.sfc", "y");
-  b.link = (lib.dir / "other.sfc").string();  // another path is asked at once
+  b.link = utf8_from_path(lib.dir / "other.sfc");  // another path is asked at once
   linked_file_present(app, b, ms(1));
   checks.wait_idle();
   EXPECT_TRUE(linked_file_present(app, b, ms(2)));
@@ -396,7 +398,7 @@ TEST(FrameLoop, ALinkCheckQueuedBeforeTheRomListGrowsReadsNoFreedRecord) {
   FileCheckCache& checks = frame_caches(app).links;
   const auto t0 = FrameClock::now();
   Rom a = rom(1, "A");
-  a.link = (lib.dir / "gone.sfc").string();
+  a.link = utf8_from_path(lib.dir / "gone.sfc");
   app.db.roms = {a};
   HeldChecker held;
   held.hold(checks, t0);

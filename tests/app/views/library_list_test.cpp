@@ -9,6 +9,7 @@
 #include "app/views/view_covers.h"
 #include "core/image.h"
 #include "core/text.h"
+#include "core/utf8path.h"
 #include "helpers/temp_dir.h"
 #include "library/paths.h"
 #include "ui/glyphs.h"
@@ -328,10 +329,10 @@ TEST(LibrarySidePanel, DetailsLineLinkGlyphsAndHackCount) {
   Rom stored = make_rom(1, "Stored");
   Rom there = make_rom(2, "There");
   there.file.clear();
-  there.link = (dir / "there.sfc").string();
+  there.link = utf8_from_path(dir / "there.sfc");
   Rom gone = make_rom(3, "Gone");
   gone.file.clear();
-  gone.link = (dir / "moved.sfc").string();
+  gone.link = utf8_from_path(dir / "moved.sfc");
   gone.hack_sets.resize(2);
   gone.hack_sets[0].hacks.resize(2);
   gone.hack_sets[1].hacks.resize(1);

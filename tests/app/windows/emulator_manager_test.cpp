@@ -350,7 +350,7 @@ TEST(EmulatorManager, AnAddedProgramsIconShowsInTheManagerAndTheStartRow) {
   const std::string icon = h.emu(*id).icon;
   ASSERT_FALSE(icon.empty());
 
-  const auto bytes = read_file(h.app.paths.emulators_dir / icon);
+  const auto bytes = read_file(h.app.paths.emulators_dir / path_from_utf8(icon));
   ASSERT_TRUE(bytes);
   const auto img = decode_png(*bytes, 0);
   ASSERT_TRUE(img);
