@@ -162,8 +162,10 @@ class RecordingEmulator {
   // The record of the last start, once it is there; taken away, so the next start writes anew.
   std::optional<EmulatorRecord> take_record() {
     const std::filesystem::path file = folder_ / "record.txt";
-    if (!wait_until([&] { return std::filesystem::exists(file); })) return std::nullopt;
-    const std::string text = read_text(file);
+    // A record holds at least the folder line: an empty read (seen once under Wine, the file
+    // just renamed into place) is read again.
+    std::string text;
+    if (!wait_until([&] { return !(text = read_text(file)).empty(); })) return std::nullopt;
     std::filesystem::remove(file);
     EmulatorRecord record;
     bool first = true;
